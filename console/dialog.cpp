@@ -1,0 +1,160 @@
+#include "console/dialog.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <istream>
+#include <memory>
+#include <new>
+#include <ostream>
+
+#include "arith/add_arrays.h"
+#include "console/number_reader.h"
+
+namespace {
+
+using element_array = std::unique_ptr<std::int32_t[]>;
+
+constexpr const char* count_range = "cele cislo od 0 do 4294967295";
+constexpr const char* element_range =
+    "cele cislo od -2147483648 do 2147483647";
+
+// Not cleared: every element is written before it is read.
+element_array allocate_elements(std::uint32_t count)
+{
+    return element_array(new (std::nothrow) std::int32_t[count]);
+}
+
+// Ends the dialog on a failure: what was written so far reaches out first,
+// then one line explains the failure on err.
+int fail(std::ostream& out, std::ostream& err, const auto&... message)
+{
+    out.flush();
+    err << "Chyba: ";
+    (err << ... << message);
+    err << '\n' << std::flush;
+    return EXIT_FAILURE;
+}
+
+int fail_count(std::ostream& out, std::ostream& err, read_status status)
+{
+    switch (status) {
+    case read_status::end_of_input:
+        return fail(out, err, "vstup skoncil, ocakaval sa pocet prvkov (",
+                    count_range, ").");
+    case read_status::read_error:
+        return fail(out, err, "standardny vstup sa nepodarilo precitat.");
+    default:
+        return fail(out, err, "pocet prvkov musi byt ", count_range, ".");
+    }
+}
+
+int fail_element(std::ostream& out, std::ostream& err, read_status status,
+                 char array_name, std::uint32_t position)
+{
+    switch (status) {
+    case read_status::end_of_input:
+        return fail(out, err, "vstup skoncil, ocakaval sa ", position,
+                    ". prvok pola ", array_name, " (", element_range, ").");
+    case read_status::read_error:
+        return fail(out, err, "standardny vstup sa nepodarilo precitat.");
+    default:
+        return fail(out, err, position, ". prvok pola ", array_name,
+                    " musi byt ", element_range, ".");
+    }
+}
+
+int fail_memory(std::ostream& out, std::ostream& err, std::uint32_t count,
+                const char* array_description)
+{
+    return fail(out, err, "nie je dost pamate pre ", count, " prvkov ",
+                array_description, ".");
+}
+
+// Reads count elements; on failure tells which one (counting from 1).
+read_status read_elements(number_reader& reader, std::uint32_t count,
+                          std::int32_t* elements, std::uint32_t& position)
+{
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const read_status status = reader.read(elements[index]);
+        if (status != read_status::ok) {
+            position = index + 1;
+            return status;
+        }
+    }
+    return read_status::ok;
+}
+
+// Each value followed by one blank, formatted in large pieces: one stream
+// insertion per number would cost more than the sum itself.
+void write_elements(std::ostream& out, std::uint32_t count,
+                    const std::int32_t* elements)
+{
+    constexpr std::size_t piece_size = std::size_t{1} << 16;
+    // A sign, ten digits and the blank.
+    constexpr std::size_t longest_element = 12;
+    char piece[piece_size];
+    char* const piece_end = piece + piece_size;
+    char* position = piece;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if (piece_end - position < static_cast<std::ptrdiff_t>(longest_element)) {
+            out.write(piece, position - piece);
+            position = piece;
+        }
+        position = std::to_chars(position, piece_end, elements[index]).ptr;
+        *position++ = ' ';
+    }
+    out.write(piece, position - piece);
+}
+
+}  // namespace
+
+int run_dialog(std::istream& in, std::ostream& out, std::ostream& err)
+{
+    number_reader reader(in);
+
+    out << "\nZadajte pocet prvkov poli a a b: ";
+    std::uint32_t count = 0;
+    if (const read_status status = reader.read(count);
+        status != read_status::ok) {
+        return fail_count(out, err, status);
+    }
+
+    // a, b and the sum are declared in the order they are allocated, so every
+    // way out of here releases them in reverse: the sum, then b, then a.
+    std::uint32_t position = 0;
+    const element_array a = allocate_elements(count);
+    if (!a) {
+        return fail_memory(out, err, count, "pola a");
+    }
+    out << "Zadajte " << count << " prvkov pola a:\n";
+    if (const read_status status = read_elements(reader, count, a.get(), position);
+        status != read_status::ok) {
+        return fail_element(out, err, status, 'a', position);
+    }
+
+    const element_array b = allocate_elements(count);
+    if (!b) {
+        return fail_memory(out, err, count, "pola b");
+    }
+    out << "Zadajte " << count << " prvkov pola b:\n";
+    if (const read_status status = read_elements(reader, count, b.get(), position);
+        status != read_status::ok) {
+        return fail_element(out, err, status, 'b', position);
+    }
+
+    const element_array sum = allocate_elements(count);
+    if (!sum) {
+        return fail_memory(out, err, count, "suctu");
+    }
+    add_arrays(count, a.get(), b.get(), sum.get());
+
+    out << "Sucet poli a a b je:\n";
+    write_elements(out, count, sum.get());
+    out << std::endl;
+    if (!out) {
+        // A full disk or a closed descriptor: the result did not arrive.
+        return fail(out, err, "zapis na standardny vystup zlyhal.");
+    }
+    return EXIT_SUCCESS;
+}

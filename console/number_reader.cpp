@@ -1,0 +1,176 @@
+#include "console/number_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+// The whitespace of the "C" locale, which the program never changes.
+constexpr bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+           c == '\r';
+}
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Enough for a sign, one zero kept in place of many, and more digits than any
+// 32-bit value has: a longer token cannot be in range.
+constexpr std::size_t minimum_capacity = 16;
+
+template <typename Integer>
+read_status parse_integer(const char* first, const char* last, Integer& value)
+{
+    // std::from_chars takes a minus sign (for signed types) but no plus sign.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || !is_digit(*first)) {
+            return read_status::bad_value;
+        }
+    }
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last) {
+        return read_status::bad_value;
+    }
+    return read_status::ok;
+}
+
+}  // namespace
+
+number_reader::number_reader(std::istream& in, std::size_t capacity)
+    : in_(in),
+      capacity_(std::max(capacity, minimum_capacity)),
+      buffer_(new char[capacity_]),
+      begin_(buffer_.get()),
+      end_(buffer_.get())
+{
+}
+
+read_status number_reader::read(std::uint32_t& value)
+{
+    return read_integer(value);
+}
+
+read_status number_reader::read(std::int32_t& value)
+{
+    return read_integer(value);
+}
+
+template <typename Integer>
+read_status number_reader::read_integer(Integer& value)
+{
+    if (!skip_whitespace()) {
+        return end_status();
+    }
+    char* token_end = nullptr;
+    if (!find_token_end(token_end)) {
+        return in_.bad() ? read_status::read_error : read_status::bad_value;
+    }
+    const read_status status = parse_integer(begin_, token_end, value);
+    // The character that ended the token stays unread.
+    begin_ = token_end;
+    return status;
+}
+
+bool number_reader::skip_whitespace()
+{
+    for (;;) {
+        begin_ = std::find_if_not(begin_, end_, is_space);
+        if (begin_ != end_) {
+            return true;
+        }
+        if (!refill()) {
+            return false;
+        }
+    }
+}
+
+// Makes the whole token at begin_ readable in the buffer and finds its end.
+// Fails when the token is too long to be a number in range, or when reading
+// more of it fails.
+bool number_reader::find_token_end(char*& token_end)
+{
+    char* scan_from = begin_;
+    for (;;) {
+        token_end = std::find_if(scan_from, end_, is_space);
+        if (token_end != end_ || input_ended_) {
+            return true;
+        }
+        if (begin_ == buffer_.get() &&
+            end_ == buffer_.get() + capacity_ && !squeeze_leading_zeros()) {
+            return false;
+        }
+        const std::ptrdiff_t scanned = end_ - begin_;
+        if (!refill() && in_.bad()) {
+            return false;
+        }
+        scan_from = begin_ + scanned;
+    }
+}
+
+// The buffer is full with one token. Leading zeros carry no value, so all but
+// one are dropped to make room for the rest of the token. Fails when that
+// frees nothing: the token then has too many digits to be in range, or is not
+// a number at all.
+bool number_reader::squeeze_leading_zeros()
+{
+    char* digits = begin_;
+    if (*digits == '+' || *digits == '-') {
+        ++digits;
+    }
+    char* significant =
+        std::find_if(digits, end_, [](char c) { return c != '0'; });
+    if (significant - digits < 2) {
+        return false;
+    }
+    end_ = std::copy(significant, end_, digits + 1);
+    return true;
+}
+
+// Appends more input after end_, moving unread text to the front first when
+// the buffer's tail is full. Returns false when input has ended or failed.
+bool number_reader::refill()
+{
+    if (input_ended_) {
+        return false;
+    }
+    char* const buffer_begin = buffer_.get();
+    if (begin_ == end_) {
+        begin_ = end_ = buffer_begin;
+    } else if (end_ == buffer_begin + capacity_) {
+        const std::size_t unread = static_cast<std::size_t>(end_ - begin_);
+        std::memmove(buffer_begin, begin_, unread);
+        begin_ = buffer_begin;
+        end_ = buffer_begin + unread;
+    }
+    const auto room =
+        static_cast<std::streamsize>(buffer_begin + capacity_ - end_);
+
+    // First what the stream already holds, which never blocks.
+    std::streamsize received = in_.readsome(end_, room);
+    if (received == 0) {
+        // Nothing is held: wait for input. peek() flushes the tied output
+        // first, so a prompt is on screen while the program waits.
+        if (std::istream::traits_type::eq_int_type(
+                in_.peek(), std::istream::traits_type::eof())) {
+            input_ended_ = true;
+            return false;
+        }
+        received = in_.readsome(end_, room);
+        if (received == 0) {
+            // A stream buffer that holds nothing itself (such as one
+            // synchronised with C stdio) hands over one character at a time.
+            *end_ = static_cast<char>(in_.get());
+            received = 1;
+        }
+    }
+    end_ += received;
+    return true;
+}
+
+read_status number_reader::end_status() const
+{
+    return in_.bad() ? read_status::read_error : read_status::end_of_input;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// Blocks until one key is pressed on the console keyboard and discards it.
+// The key is not echoed and needs no Enter. It is read from the console
+// itself, never from standard input, so input that standard input holds
+// unread does not end the wait. Where the process has no console (a pipeline,
+// a service, a CI job) it returns at once.
+//
+// This is the program's only contact with the platform's console; each
+// platform has its own implementation file.
+void wait_for_key();

@@ -1,0 +1,63 @@
+#pragma once
+
+// Starting the built program as a real process: over pipes, or attached to a
+// pseudo-terminal.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// How a child process ended.
+struct exit_report {
+    bool exited = false;
+    int exit_status = -1;  // when exited
+    int signal = 0;        // when ended by a signal
+};
+
+struct spawn_spec {
+    std::vector<std::string> arguments;  // after the program's name
+    int stdin_fd = -1;   // -1 leaves the descriptor closed in the child
+    int stdout_fd = -1;
+    int stderr_fd = -1;
+    // The child starts a new session; with a terminal named here, that
+    // terminal becomes its controlling terminal. Without one the child has
+    // no controlling terminal at all, so a key wait can never block a run.
+    std::string controlling_terminal;
+    std::vector<std::string> extra_environment;  // "NAME=value"
+    long address_space_limit = 0;                // bytes, 0 for none
+};
+
+pid_t spawn_sucet(const spawn_spec& spec);
+
+// Waits for the child, killing it when it takes longer than the deadline.
+exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline);
+
+// Whether the child has ended, without waiting.
+bool has_exited(pid_t pid, exit_report& report);
+
+struct piped_run {
+    std::string out;
+    std::string err;
+    exit_report exit;
+};
+
+struct pipe_options {
+    std::vector<std::string> arguments;
+    std::string stdout_path;  // a file to write to instead of a pipe
+    bool close_stdout = false;
+    std::vector<std::string> extra_environment;
+    long address_space_limit = 0;
+};
+
+// Runs the program with input on a pipe, collecting standard output and
+// standard error; the child has no controlling terminal.
+piped_run run_piped(const std::string& input, const pipe_options& options = {});
+
+// True when the program under test was built with AddressSanitizer.
+bool sucet_uses_address_sanitizer();
+
+}  // namespace test_support

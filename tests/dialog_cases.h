@@ -1,0 +1,136 @@
+#pragma once
+
+// One table of conversations: the input, and the exact standard output,
+// standard error and exit status it must give. The in-memory dialog tests
+// and the tests of the built program run the same rows.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dialog_cases {
+
+struct dialog_case {
+    std::string name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+// How GoogleTest names a failing row.
+inline void PrintTo(const dialog_case& test, std::ostream* out) { *out << test.name; }
+
+inline const std::string count_prompt = "\nZadajte pocet prvkov poli a a b: ";
+
+inline std::string array_prompt(const std::string& count, char array_name)
+{
+    return "Zadajte " + count + " prvkov pola " + array_name + ":\n";
+}
+
+inline std::string through_prompt_a(const std::string& count)
+{
+    return count_prompt + array_prompt(count, 'a');
+}
+
+inline std::string through_prompt_b(const std::string& count)
+{
+    return through_prompt_a(count) + array_prompt(count, 'b');
+}
+
+inline std::string finished(const std::string& count, const std::string& sums)
+{
+    return through_prompt_b(count) + "Sucet poli a a b je:\n" + sums + "\n";
+}
+
+inline const std::string count_is_bad =
+    "Chyba: pocet prvkov musi byt cele cislo od 0 do 4294967295.\n";
+inline const std::string count_is_missing =
+    "Chyba: vstup skoncil, ocakaval sa pocet prvkov (cele cislo od 0 do "
+    "4294967295).\n";
+
+inline std::string element_is_bad(const std::string& position, char array_name)
+{
+    return "Chyba: " + position + ". prvok pola " + array_name +
+           " musi byt cele cislo od -2147483648 do 2147483647.\n";
+}
+
+inline std::string element_is_missing(const std::string& position,
+                                      char array_name)
+{
+    return "Chyba: vstup skoncil, ocakaval sa " + position + ". prvok pola " +
+           array_name + " (cele cislo od -2147483648 do 2147483647).\n";
+}
+
+inline const std::vector<dialog_case>& all()
+{
+    static const std::vector<dialog_case> cases = {
+        // Valid input: every byte of the conversation.
+        {"Example", "3\n1 2 3\n4 5 6\n",
+         "\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\n"
+         "Zadajte 3 prvkov pola b:\nSucet poli a a b je:\n5 7 9 \n",
+         "", 0},
+        {"ZeroCountGivesEmptyResultLine", "0\n", finished("0", ""), "", 0},
+        {"NegativeElements", "2\n-5 -1\n3 -4\n", finished("2", "-2 -5 "), "", 0},
+        {"SumsWrapAroundBothWays", "2\n2147483647 -2147483648\n1 -1\n",
+         finished("2", "-2147483648 2147483647 "), "", 0},
+        {"ExtremesOfTheRange", "1 -2147483648 2147483647",
+         finished("1", "-1 "), "", 0},
+        {"AllOnOneLine", "3 1 2 3 4 5 6\n", finished("3", "5 7 9 "), "", 0},
+        {"AnyWhitespaceBetweenNumbers", "\n\n 3\t1\r\n2\v\f3  \n\n 4\t\t5\r6",
+         finished("3", "5 7 9 "), "", 0},
+        {"PlusSignsAndLeadingZeros", "+02 007 -08 +0010 +0\n",
+         finished("2", "17 -8 "), "", 0},
+        {"MinusZeroElement", "1 -0 -0", finished("1", "0 "), "", 0},
+        {"LongRunOfLeadingZeros",
+         "1 " + std::string(200000, '0') + "5 -" + std::string(70000, '0') + "1\n",
+         finished("1", "4 "), "", 0},
+        {"InputAfterLastElementIsLeftUnread", "1\n1\n2\nnie cislo 7\n",
+         finished("1", "3 "), "", 0},
+        {"LastNumberEndsWithInput", "1 1 2", finished("1", "3 "), "", 0},
+        {"LargestCountIsAccepted", "4294967295\n", through_prompt_a("4294967295"),
+         element_is_missing("1", 'a'), 1},
+
+        // The count.
+        {"CountWithMinusSign", "-1\n", count_prompt, count_is_bad, 1},
+        {"CountMinusZero", "-0\n", count_prompt, count_is_bad, 1},
+        {"CountAboveRange", "4294967296\n", count_prompt, count_is_bad, 1},
+        {"CountNotANumber", "tri\n", count_prompt, count_is_bad, 1},
+        {"CountWithTrailingLetters", "3x 1 2 3 4 5 6\n", count_prompt,
+         count_is_bad, 1},
+        {"CountWithFraction", "2.5\n", count_prompt, count_is_bad, 1},
+        {"CountFollowedByNonBreakingSpace", "1\xc2\xa0" "1 2\n", count_prompt,
+         count_is_bad, 1},
+        {"EmptyInput", "", count_prompt, count_is_missing, 1},
+        {"OnlyWhitespace", " \n\t\n", count_prompt, count_is_missing, 1},
+
+        // The elements.
+        {"ElementNotANumber", "2\n1 x\n3 4\n", through_prompt_a("2"),
+         element_is_bad("2", 'a'), 1},
+        {"ElementAboveRange", "1 2147483648 0\n", through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementBelowRange", "1 -2147483649 0\n", through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementWithManyDigits", "1 " + std::string(30, '9') + " 0\n",
+         through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+        {"ElementLoneSign", "2 + 1\n", through_prompt_a("2"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementTwoSigns", "1 +-1 1\n", through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementHexadecimal", "1 0x10 1\n", through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementWithExponent", "1 1e3 1\n", through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"ElementWithNulByte", std::string("1 1\0 2\n", 7), through_prompt_a("1"),
+         element_is_bad("1", 'a'), 1},
+        {"InputEndsInArrayA", "3\n1 2", through_prompt_a("3"),
+         element_is_missing("3", 'a'), 1},
+        {"InputEndsInArrayB", "2\n1 2\n3\n", through_prompt_b("2"),
+         element_is_missing("2", 'b'), 1},
+        {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"),
+         element_is_bad("2", 'b'), 1},
+    };
+    return cases;
+}
+
+}  // namespace dialog_cases
