@@ -2,16 +2,18 @@
 #   make run    build the optimised program and start it
 #   make test   build with sanitizers and run every test
 #   make build  only build build/release/sucet
+#   make bench  time the program against a minimal reader on large inputs
+#               (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets the runs)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test clean
+.PHONY: build run test bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
 build:
 	@cmake --preset release 1>&2
-	@cmake --build --preset release -j $(JOBS) 1>&2
+	@cmake --build --preset release -j $(JOBS) --target sucet 1>&2
 
 run: build
 	@./build/release/sucet
@@ -20,6 +22,19 @@ test:
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+BENCH_RUNS ?= 5
+BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)
+
+bench:
+	cmake --preset release -DSUCET_BENCH=ON
+	cmake --build --preset release -j $(JOBS) --target sucet baseline make_input measure add_arrays_bench
+	build/release/bench/add_arrays_bench --benchmark_min_time=0.2
+	python3 bench/run.py --program build/release/sucet \
+	    --baseline build/release/bench/baseline \
+	    --make-input build/release/bench/make_input \
+	    --measure build/release/bench/measure \
+	    --directory build/bench-inputs --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
 clean:
 	rm -rf build

@@ -71,20 +71,6 @@ int fail_memory(std::ostream& out, std::ostream& err, std::uint32_t count,
                 array_description, ".");
 }
 
-// Reads count elements; on failure tells which one (counting from 1).
-read_status read_elements(number_reader& reader, std::uint32_t count,
-                          std::int32_t* elements, std::uint32_t& position)
-{
-    for (std::uint32_t index = 0; index < count; ++index) {
-        const read_status status = reader.read(elements[index]);
-        if (status != read_status::ok) {
-            position = index + 1;
-            return status;
-        }
-    }
-    return read_status::ok;
-}
-
 // Each value followed by one blank, formatted in large pieces: one stream
 // insertion per number would cost more than the sum itself.
 void write_elements(std::ostream& out, std::uint32_t count,
@@ -122,15 +108,15 @@ int run_dialog(std::istream& in, std::ostream& out, std::ostream& err)
 
     // a, b and the sum are declared in the order they are allocated, so every
     // way out of here releases them in reverse: the sum, then b, then a.
-    std::uint32_t position = 0;
+    std::uint32_t elements_read = 0;
     const element_array a = allocate_elements(count);
     if (!a) {
         return fail_memory(out, err, count, "pola a");
     }
     out << "Zadajte " << count << " prvkov pola a:\n";
-    if (const read_status status = read_elements(reader, count, a.get(), position);
+    if (const read_status status = reader.read(count, a.get(), elements_read);
         status != read_status::ok) {
-        return fail_element(out, err, status, 'a', position);
+        return fail_element(out, err, status, 'a', elements_read + 1);
     }
 
     const element_array b = allocate_elements(count);
@@ -138,9 +124,9 @@ int run_dialog(std::istream& in, std::ostream& out, std::ostream& err)
         return fail_memory(out, err, count, "pola b");
     }
     out << "Zadajte " << count << " prvkov pola b:\n";
-    if (const read_status status = read_elements(reader, count, b.get(), position);
+    if (const read_status status = reader.read(count, b.get(), elements_read);
         status != read_status::ok) {
-        return fail_element(out, err, status, 'b', position);
+        return fail_element(out, err, status, 'b', elements_read + 1);
     }
 
     const element_array sum = allocate_elements(count);

@@ -20,21 +20,30 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // 32-bit value has: a longer token cannot be in range.
 constexpr std::size_t minimum_capacity = 16;
 
+// Longer than any number in range with a few leading zeros: with this much
+// text in view, a number that std::from_chars stops inside is complete.
+constexpr std::ptrdiff_t lookahead = 32;
+
+struct parse_result {
+    read_status status;
+    const char* stop;  // where the number's text ended
+};
+
+// Parses the number at the start of [first, last); the caller checks what
+// follows it.
 template <typename Integer>
-read_status parse_integer(const char* first, const char* last, Integer& value)
+inline parse_result parse_integer(const char* first, const char* last, Integer& value)
 {
     // std::from_chars takes a minus sign (for signed types) but no plus sign.
     if (first != last && *first == '+') {
         ++first;
         if (first == last || !is_digit(*first)) {
-            return read_status::bad_value;
+            return {read_status::bad_value, first};
         }
     }
     const auto [stop, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || stop != last) {
-        return read_status::bad_value;
-    }
-    return read_status::ok;
+    return {error == std::errc() ? read_status::ok : read_status::bad_value,
+            stop};
 }
 
 }  // namespace
@@ -58,8 +67,41 @@ read_status number_reader::read(std::int32_t& value)
     return read_integer(value);
 }
 
+read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
+                                std::uint32_t& read)
+{
+    for (read = 0; read < count; ++read) {
+        const read_status status = read_integer(elements[read]);
+        if (status != read_status::ok) {
+            return status;
+        }
+    }
+    return read_status::ok;
+}
+
 template <typename Integer>
-read_status number_reader::read_integer(Integer& value)
+inline read_status number_reader::read_integer(Integer& value)
+{
+    // The usual case: the number and the character after it are in view.
+    begin_ = std::find_if_not(begin_, end_, is_space);
+    if (end_ - begin_ >= lookahead) {
+        const auto [status, stop] = parse_integer(begin_, end_, value);
+        if (stop != end_) {
+            begin_ += stop - begin_;
+            if (!is_space(*stop)) {
+                return read_status::bad_value;  // such as "12abc" or "1.5"
+            }
+            // The character that ended the number stays unread.
+            return status;
+        }
+    }
+    return read_slowly(value);
+}
+
+// Near the end of what the buffer holds, the number may go on past it, or
+// input may end.
+template <typename Integer>
+read_status number_reader::read_slowly(Integer& value)
 {
     if (!skip_whitespace()) {
         return end_status();
@@ -68,10 +110,9 @@ read_status number_reader::read_integer(Integer& value)
     if (!find_token_end(token_end)) {
         return in_.bad() ? read_status::read_error : read_status::bad_value;
     }
-    const read_status status = parse_integer(begin_, token_end, value);
-    // The character that ended the token stays unread.
+    const auto [status, stop] = parse_integer(begin_, token_end, value);
     begin_ = token_end;
-    return status;
+    return stop == token_end ? status : read_status::bad_value;
 }
 
 bool number_reader::skip_whitespace()

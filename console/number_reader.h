@@ -27,7 +27,7 @@ enum class read_status {
 // examined.
 class number_reader {
 public:
-    static constexpr std::size_t default_capacity = std::size_t{1} << 16;
+    static constexpr std::size_t default_capacity = std::size_t{1} << 20;
 
     explicit number_reader(std::istream& in,
                            std::size_t capacity = default_capacity);
@@ -35,9 +35,16 @@ public:
     read_status read(std::uint32_t& value);
     read_status read(std::int32_t& value);
 
+    // Reads count elements in a row. Stops at the first that fails; read
+    // then says how many were read before it.
+    read_status read(std::uint32_t count, std::int32_t* elements,
+                     std::uint32_t& read);
+
 private:
     template <typename Integer>
     read_status read_integer(Integer& value);
+    template <typename Integer>
+    read_status read_slowly(Integer& value);
     bool skip_whitespace();
     bool find_token_end(char*& token_end);
     bool squeeze_leading_zeros();

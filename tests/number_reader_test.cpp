@@ -1,0 +1,133 @@
+// The number reader with buffers barely larger than a number, so that every
+// number starts, ends or is split at a buffer boundary somewhere, combined
+// with input that arrives a few bytes at a time.
+
+#include "console/number_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// Hands over its text piece_size bytes at a time, as a pipe may.
+class piecewise_buffer : public std::streambuf {
+public:
+    piecewise_buffer(std::string text, std::size_t piece_size)
+        : text_(std::move(text)), piece_size_(piece_size)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (handed_over_ == text_.size()) {
+            return traits_type::eof();
+        }
+        const std::size_t piece = std::min(piece_size_, text_.size() - handed_over_);
+        char* start = text_.data() + handed_over_;
+        setg(start, start, start + piece);
+        handed_over_ += piece;
+        return traits_type::to_int_type(*start);
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_size_;
+    std::size_t handed_over_ = 0;
+};
+
+struct reader_case {
+    std::string name;
+    std::string text;
+    std::vector<std::int32_t> values;  // read before the reader stops
+    read_status stop;                  // why it stops
+};
+
+void PrintTo(const reader_case& test, std::ostream* out) { *out << test.name; }
+
+// Numbers of every length from 1 to 11 characters, separated by one to
+// three whitespace characters, so that their ends fall on every offset.
+reader_case many_lengths()
+{
+    reader_case test{"EveryLengthAtEveryOffset", "", {}, read_status::end_of_input};
+    const std::int32_t samples[] = {7, -7, 42, -420, 1234, -98765, 123456,
+                                    -2345678, 34567890, -456789012, 2147483647,
+                                    -2147483647 - 1};
+    const char* separators[] = {" ", "\n", "\t ", " \r\n"};
+    for (int round = 0; round < 40; ++round) {
+        for (std::size_t i = 0; i < std::size(samples); ++i) {
+            test.values.push_back(samples[i]);
+            test.text += std::to_string(samples[i]) +
+                         separators[(round + i) % std::size(separators)];
+        }
+        test.values.push_back(round);
+        test.text += "+" + std::to_string(round) + " ";
+    }
+    return test;
+}
+
+const std::vector<reader_case>& cases()
+{
+    static const std::vector<reader_case> all = {
+        many_lengths(),
+        {"LastNumberEndsWithInput", "1 22 333", {1, 22, 333}, read_status::end_of_input},
+        {"LongLeadingZeros", std::string(100, '0') + "5 -" + std::string(50, '0') + "12 7",
+         {5, -12, 7}, read_status::end_of_input},
+        {"LongLeadingZerosEndingWithInput", "1 " + std::string(60, '0'), {1, 0},
+         read_status::end_of_input},
+        {"ManyDigits", "1 " + std::string(40, '1'), {1}, read_status::bad_value},
+        {"OneZeroThenManyDigits", "1 0" + std::string(40, '1'), {1}, read_status::bad_value},
+        {"LettersAfterDigits", "1 2 345abc 6", {1, 2}, read_status::bad_value},
+        {"LongNumberWithLetterAtEnd", "3 " + std::string(40, '0') + "4x", {3},
+         read_status::bad_value},
+        {"SignAtEndOfInput", "1 -", {1}, read_status::bad_value},
+        {"PlusThenMinus", "1 +-2", {1}, read_status::bad_value},
+        {"AboveRange", "1 2147483648", {1}, read_status::bad_value},
+        {"OnlyWhitespace", std::string(50, ' ') + "\n\n", {}, read_status::end_of_input},
+    };
+    return all;
+}
+
+class NumberReader
+    : public testing::TestWithParam<std::tuple<reader_case, std::size_t, std::size_t>> {};
+
+TEST_P(NumberReader, ReadsNumbersAcrossBufferBoundaries)
+{
+    const auto& [test, capacity, piece_size] = GetParam();
+    piecewise_buffer source(test.text, piece_size);
+    std::istream in(&source);
+    number_reader reader(in, capacity);
+
+    std::vector<std::int32_t> values;
+    std::int32_t value = 0;
+    read_status status = read_status::ok;
+    while ((status = reader.read(value)) == read_status::ok) {
+        values.push_back(value);
+    }
+    EXPECT_EQ(values, test.values);
+    EXPECT_EQ(status, test.stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberReader,
+    testing::Combine(testing::ValuesIn(cases()),
+                     // The smallest buffer the reader allows, and sizes around
+                     // its look-ahead.
+                     testing::Values(std::size_t{16}, std::size_t{17}, std::size_t{31},
+                                     std::size_t{32}, std::size_t{33}, std::size_t{47}),
+                     testing::Values(std::size_t{1}, std::size_t{5}, std::size_t{1} << 20)),
+    [](const auto& test_info) {
+        return std::get<0>(test_info.param).name + "_Buffer" +
+               std::to_string(std::get<1>(test_info.param)) + "_Pieces" +
+               std::to_string(std::get<2>(test_info.param));
+    });
+
+}  // namespace
