@@ -87,10 +87,10 @@ def main():
         ratio = program_s / baseline_s
         peak = max(peaks)
         budget = 12 * count + 8 * MIB
-        per_element[count] = program_s / count
+        per_element[count] = program_s / max(count, 1)
         ok &= ratio <= TIME_GOAL and peak <= budget
         print(f"{count:>11} {program_s:>10.3f} {baseline_s:>10.3f} {ratio:>6.2f} "
-              f"{peak / MIB:>9.1f} {budget / MIB:>10.1f} {program_s / count * 1e9:>10.1f}")
+              f"{peak / MIB:>9.1f} {budget / MIB:>10.1f} {per_element[count] * 1e9:>10.1f}")
 
     largest = max(per_element)
     if 10**7 in per_element and largest > 10**7:
