@@ -2,12 +2,14 @@
 #   make run    build the optimised program and start it
 #   make test   build with sanitizers and run every test
 #   make build  only build build/release/sucet
+#   make windows  cross-build build/windows/sucet.exe and run the pipe tests
+#               against it under wine
 #   make bench  time the program against a minimal reader on large inputs
 #               (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets the runs)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test bench clean
+.PHONY: build run test windows bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -22,6 +24,13 @@ test:
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+windows:
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS) --target program_tests
+	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
 
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)

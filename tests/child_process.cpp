@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +51,43 @@ exit_report report_from(int status)
 }
 
 // Between fork and exec only async-signal-safe calls are made.
+std::string environment_or(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// exec does not search PATH, so the runner is found before fork.
+std::string find_on_path(const std::string& command)
+{
+    if (command.find('/') != std::string::npos) {
+        return command;
+    }
+    const std::string path = environment_or("PATH", "/usr/bin:/bin");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string candidate = path.substr(start, end - start) + "/" + command;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    throw std::runtime_error(command + " is not on PATH");
+}
+
+// The command line that starts the program under test.
+std::vector<std::string> sucet_command()
+{
+    std::vector<std::string> command;
+    const std::string runner = environment_or("SUCET_TEST_RUNNER", "");
+    if (!runner.empty()) {
+        command.push_back(find_on_path(runner));
+    }
+    command.push_back(environment_or("SUCET_TEST_PROGRAM", SUCET_BINARY));
+    return command;
+}
+
 [[noreturn]] void become_sucet(const spawn_spec& spec, char* const* argv,
                                char* const* envp)
 {
@@ -83,7 +122,7 @@ exit_report report_from(int status)
                            static_cast<rlim_t>(spec.address_space_limit)};
         setrlimit(RLIMIT_AS, &limit);
     }
-    execve(SUCET_BINARY, argv, envp);
+    execve(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -92,7 +131,7 @@ exit_report report_from(int status)
 pid_t spawn_sucet(const spawn_spec& spec)
 {
     // Everything exec needs is built before fork.
-    std::vector<std::string> argument_text{SUCET_BINARY};
+    std::vector<std::string> argument_text = sucet_command();
     argument_text.insert(argument_text.end(), spec.arguments.begin(),
                          spec.arguments.end());
     std::vector<char*> argv;
@@ -196,11 +235,23 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
                      {err_pipe[0], POLLIN, 0},
                      {to_child, POLLOUT, 0}};
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool exited = false;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         check(std::chrono::steady_clock::now() < give_up, "the program hung");
         fds[2].fd = to_child;
-        if (poll(fds, 3, 1000) < 0) {
+        const int ready = poll(fds, 3, exited ? 0 : 20);
+        if (ready < 0) {
             check(errno == EINTR, "poll");
+            continue;
+        }
+        if (ready == 0) {
+            // Helpers the program started (such as wine's services) may hold
+            // the pipes open after it has gone: once it has exited and the
+            // pipes are drained, its output is complete.
+            if (exited) {
+                break;
+            }
+            exited = has_exited(pid, run.exit);
             continue;
         }
         for (int i = 0; i < 2; ++i) {
@@ -234,10 +285,37 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
     }
     if (fds[0].fd >= 0) close(fds[0].fd);
     if (fds[1].fd >= 0) close(fds[1].fd);
-    run.exit = wait_for_exit(pid, std::chrono::seconds(60));
+    if (!exited) {
+        run.exit = wait_for_exit(pid, std::chrono::seconds(60));
+    }
     return run;
 }
 
-bool sucet_uses_address_sanitizer() { return SUCET_UNDER_ASAN != 0; }
+bool sucet_uses_address_sanitizer()
+{
+    return SUCET_UNDER_ASAN != 0 && !sucet_runs_through_runner();
+}
+
+bool sucet_runs_through_runner()
+{
+    return !environment_or("SUCET_TEST_RUNNER", "").empty();
+}
+
+bool sucet_uses_text_mode() { return environment_or("SUCET_TEST_TEXT_MODE", "0") == "1"; }
+
+std::string as_written(const std::string& text)
+{
+    if (!sucet_uses_text_mode()) {
+        return text;
+    }
+    std::string translated;
+    for (const char c : text) {
+        if (c == '\n') {
+            translated += '\r';
+        }
+        translated += c;
+    }
+    return translated;
+}
 
 }  // namespace test_support

@@ -60,4 +60,14 @@ piped_run run_piped(const std::string& input, const pipe_options& options = {});
 // True when the program under test was built with AddressSanitizer.
 bool sucet_uses_address_sanitizer();
 
+// The program under test is the native build unless SUCET_TEST_PROGRAM names
+// another, such as the Windows build, to be started through the command that
+// SUCET_TEST_RUNNER names (wine).
+bool sucet_runs_through_runner();
+
+// Whether the program writes line ends as CR LF (SUCET_TEST_TEXT_MODE=1, for
+// Windows' text-mode streams), and the given text as it would then appear.
+bool sucet_uses_text_mode();
+std::string as_written(const std::string& text);
+
 }  // namespace test_support

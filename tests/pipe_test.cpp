@@ -14,6 +14,7 @@ namespace {
 
 using dialog_cases::dialog_case;
 using test_support::pipe_options;
+using test_support::as_written;
 using test_support::run_piped;
 
 class ProgramOverPipes : public testing::TestWithParam<dialog_case> {};
@@ -22,8 +23,8 @@ TEST_P(ProgramOverPipes, GivesExactOutputAndStatus)
 {
     const dialog_case& test = GetParam();
     const auto run = run_piped(test.input);
-    EXPECT_EQ(run.out, test.out);
-    EXPECT_EQ(run.err, test.err);
+    EXPECT_EQ(run.out, as_written(test.out));
+    EXPECT_EQ(run.err, as_written(test.err));
     ASSERT_TRUE(run.exit.exited) << "signal " << run.exit.signal;
     EXPECT_EQ(run.exit.exit_status, test.status);
 }
@@ -37,7 +38,7 @@ TEST(ProgramOverPipes, IgnoresCommandLineArguments)
     pipe_options options;
     options.arguments = {"--help", "7", ""};
     const auto run = run_piped("1 2 3\n", options);
-    EXPECT_EQ(run.out, dialog_cases::finished("1", "5 "));
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished("1", "5 ")));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit.exit_status, 0);
 }
@@ -49,7 +50,7 @@ TEST(ProgramOverPipes, ReportsFullDevice)
     pipe_options options;
     options.stdout_path = "/dev/full";
     const auto run = run_piped("3\n1 2 3\n4 5 6\n", options);
-    EXPECT_EQ(run.err, write_failed);
+    EXPECT_EQ(run.err, as_written(write_failed));
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 
@@ -58,7 +59,7 @@ TEST(ProgramOverPipes, ReportsClosedStandardOutput)
     pipe_options options;
     options.close_stdout = true;
     const auto run = run_piped("1 1 1\n", options);
-    EXPECT_EQ(run.err, write_failed);
+    EXPECT_EQ(run.err, as_written(write_failed));
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 
@@ -79,6 +80,9 @@ TEST(ProgramOverPipes, ReportsArrayThatCannotBeAllocated)
 {
     // 1.2 GB for array a, against a limit of 1 GiB: through the sanitizer's
     // allocator limit, or else through the address-space limit.
+    if (test_support::sucet_runs_through_runner()) {
+        GTEST_SKIP() << "an address-space limit would stop the runner itself";
+    }
     pipe_options options;
     if (test_support::sucet_uses_address_sanitizer()) {
         options.extra_environment = {
@@ -109,7 +113,7 @@ TEST(ProgramOverPipes, LargeInput)
                                static_cast<std::int64_t>(i)) + " ";
     }
     const auto run = run_piped(input);
-    EXPECT_EQ(run.out, dialog_cases::finished(std::to_string(count), sums));
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished(std::to_string(count), sums)));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit.exit_status, 0);
 }

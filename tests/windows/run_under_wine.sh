@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the end-to-end pipe cases against the Windows build under wine.
+#   run_under_wine.sh SUCET_EXE PROGRAM_TESTS
+# Windows' text-mode standard streams write each line end as CR LF, and the
+# expected bytes are translated to match. Cases that need a Linux
+# address-space limit are skipped.
+set -euo pipefail
+
+exe=$(realpath "$1")
+harness=$(realpath "$2")
+
+export WINEPREFIX="${WINEPREFIX:-$(dirname "$exe")/wineprefix}"
+export WINEARCH=win64
+export WINEDEBUG=-all                  # wine's own diagnostics would mix into standard error
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
+unset DISPLAY                          # a console program needs no windows
+
+# One wine server for the whole run, stopped at the end: every cold start of
+# wine costs seconds. Booting the prefix first also starts wine's services,
+# so that none of them is started by, and inherits the pipes of, a test.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init >/dev/null 2>&1
+
+SUCET_TEST_PROGRAM="$exe" SUCET_TEST_RUNNER=wine SUCET_TEST_TEXT_MODE=1 \
+    "$harness" --gtest_filter='*ProgramOverPipes*' --gtest_brief=1
