@@ -4,12 +4,14 @@
 #   make build  only build build/release/sucet
 #   make windows  cross-build build/windows/sucet.exe and run the pipe tests
 #               against it under wine
+#   make fuzz   fuzz the dialog against a model of its rules for
+#               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
 #   make bench  time the program against a minimal reader on large inputs
 #               (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets the runs)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test windows bench clean
+.PHONY: build run test windows fuzz bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -31,6 +33,18 @@ windows:
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS) --target program_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
+
+FUZZ_SECONDS ?= 60
+
+# New inputs go to build/fuzz/corpus, findings to build/fuzz/findings;
+# the seed corpus in the repository is only read.
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus build/fuzz/findings
+	build/fuzz/tests/fuzz/dialog_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
+	    build/fuzz/corpus tests/fuzz/corpus
 
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)

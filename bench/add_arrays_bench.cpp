@@ -22,12 +22,11 @@ void BM_AddArrays(benchmark::State& state)
         benchmark::DoNotOptimize(result.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            count * 12);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count * 12);
 }
 
 BENCHMARK(BM_AddArrays)->RangeMultiplier(16)->Range(1 << 10, 1 << 26);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

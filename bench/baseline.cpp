@@ -16,8 +16,7 @@ constexpr std::size_t buffer_size = std::size_t{1} << 20;
 
 class input {
 public:
-    template <typename Integer>
-    Integer next()
+    template <typename Integer> Integer next()
     {
         while (true) {
             while (pos_ < end_ && is_space(*pos_)) {
@@ -72,8 +71,7 @@ public:
         std::memcpy(pos_, s.data(), s.size());
         pos_ += s.size();
     }
-    template <typename Integer>
-    void number(Integer value)
+    template <typename Integer> void number(Integer value)
     {
         room(12);
         pos_ = std::to_chars(pos_, data_.get() + buffer_size, value).ptr;
@@ -102,7 +100,7 @@ private:
     char* pos_ = data_.get();
 };
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -34,8 +34,7 @@ int main(int argc, char** argv)
         std::perror("wait4");
         return 2;
     }
-    const std::chrono::duration<double> elapsed =
-        std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     // ru_maxrss is in KiB on Linux and in bytes on macOS.
 #ifdef __APPLE__
     const long long peak_bytes = usage.ru_maxrss;

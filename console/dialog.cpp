@@ -9,15 +9,13 @@
 #include <ostream>
 
 #include "arith/add_arrays.h"
-#include "console/number_reader.h"
 
 namespace {
 
 using element_array = std::unique_ptr<std::int32_t[]>;
 
 constexpr const char* count_range = "cele cislo od 0 do 4294967295";
-constexpr const char* element_range =
-    "cele cislo od -2147483648 do 2147483647";
+constexpr const char* element_range = "cele cislo od -2147483648 do 2147483647";
 
 // Not cleared: every element is written before it is read.
 element_array allocate_elements(std::uint32_t count)
@@ -40,8 +38,7 @@ int fail_count(std::ostream& out, std::ostream& err, read_status status)
 {
     switch (status) {
     case read_status::end_of_input:
-        return fail(out, err, "vstup skoncil, ocakaval sa pocet prvkov (",
-                    count_range, ").");
+        return fail(out, err, "vstup skoncil, ocakaval sa pocet prvkov (", count_range, ").");
     case read_status::read_error:
         return fail(out, err, "standardny vstup sa nepodarilo precitat.");
     default:
@@ -49,32 +46,30 @@ int fail_count(std::ostream& out, std::ostream& err, read_status status)
     }
 }
 
-int fail_element(std::ostream& out, std::ostream& err, read_status status,
-                 char array_name, std::uint32_t position)
+int fail_element(std::ostream& out, std::ostream& err, read_status status, char array_name,
+                 std::uint32_t position)
 {
     switch (status) {
     case read_status::end_of_input:
-        return fail(out, err, "vstup skoncil, ocakaval sa ", position,
-                    ". prvok pola ", array_name, " (", element_range, ").");
+        return fail(out, err, "vstup skoncil, ocakaval sa ", position, ". prvok pola ", array_name,
+                    " (", element_range, ").");
     case read_status::read_error:
         return fail(out, err, "standardny vstup sa nepodarilo precitat.");
     default:
-        return fail(out, err, position, ". prvok pola ", array_name,
-                    " musi byt ", element_range, ".");
+        return fail(out, err, position, ". prvok pola ", array_name, " musi byt ", element_range,
+                    ".");
     }
 }
 
 int fail_memory(std::ostream& out, std::ostream& err, std::uint32_t count,
                 const char* array_description)
 {
-    return fail(out, err, "nie je dost pamate pre ", count, " prvkov ",
-                array_description, ".");
+    return fail(out, err, "nie je dost pamate pre ", count, " prvkov ", array_description, ".");
 }
 
 // Each value followed by one blank, formatted in large pieces: one stream
 // insertion per number would cost more than the sum itself.
-void write_elements(std::ostream& out, std::uint32_t count,
-                    const std::int32_t* elements)
+void write_elements(std::ostream& out, std::uint32_t count, const std::int32_t* elements)
 {
     constexpr std::size_t piece_size = std::size_t{1} << 16;
     // A sign, ten digits and the blank.
@@ -93,16 +88,16 @@ void write_elements(std::ostream& out, std::uint32_t count,
     out.write(piece, position - piece);
 }
 
-}  // namespace
+} // namespace
 
-int run_dialog(std::istream& in, std::ostream& out, std::ostream& err)
+int run_dialog(std::istream& in, std::ostream& out, std::ostream& err,
+               std::size_t input_buffer_size)
 {
-    number_reader reader(in);
+    number_reader reader(in, input_buffer_size);
 
     out << "\nZadajte pocet prvkov poli a a b: ";
     std::uint32_t count = 0;
-    if (const read_status status = reader.read(count);
-        status != read_status::ok) {
+    if (const read_status status = reader.read(count); status != read_status::ok) {
         return fail_count(out, err, status);
     }
 

@@ -10,11 +10,13 @@ namespace {
 // The whitespace of the "C" locale, which the program never changes.
 constexpr bool is_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-           c == '\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Enough for a sign, one zero kept in place of many, and more digits than any
 // 32-bit value has: a longer token cannot be in range.
@@ -26,7 +28,7 @@ constexpr std::ptrdiff_t lookahead = 32;
 
 struct parse_result {
     read_status status;
-    const char* stop;  // where the number's text ended
+    const char* stop; // where the number's text ended
 };
 
 // Parses the number at the start of [first, last); the caller checks what
@@ -42,18 +44,14 @@ inline parse_result parse_integer(const char* first, const char* last, Integer& 
         }
     }
     const auto [stop, error] = std::from_chars(first, last, value);
-    return {error == std::errc() ? read_status::ok : read_status::bad_value,
-            stop};
+    return {error == std::errc() ? read_status::ok : read_status::bad_value, stop};
 }
 
-}  // namespace
+} // namespace
 
 number_reader::number_reader(std::istream& in, std::size_t capacity)
-    : in_(in),
-      capacity_(std::max(capacity, minimum_capacity)),
-      buffer_(new char[capacity_]),
-      begin_(buffer_.get()),
-      end_(buffer_.get())
+    : in_(in), capacity_(std::max(capacity, minimum_capacity)), buffer_(new char[capacity_]),
+      begin_(buffer_.get()), end_(buffer_.get())
 {
 }
 
@@ -67,8 +65,7 @@ read_status number_reader::read(std::int32_t& value)
     return read_integer(value);
 }
 
-read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
-                                std::uint32_t& read)
+read_status number_reader::read(std::uint32_t count, std::int32_t* elements, std::uint32_t& read)
 {
     for (read = 0; read < count; ++read) {
         const read_status status = read_integer(elements[read]);
@@ -79,8 +76,7 @@ read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
     return read_status::ok;
 }
 
-template <typename Integer>
-inline read_status number_reader::read_integer(Integer& value)
+template <typename Integer> inline read_status number_reader::read_integer(Integer& value)
 {
     // The usual case: the number and the character after it are in view.
     begin_ = std::find_if_not(begin_, end_, is_space);
@@ -89,7 +85,7 @@ inline read_status number_reader::read_integer(Integer& value)
         if (stop != end_) {
             begin_ += stop - begin_;
             if (!is_space(*stop)) {
-                return read_status::bad_value;  // such as "12abc" or "1.5"
+                return read_status::bad_value; // such as "12abc" or "1.5"
             }
             // The character that ended the number stays unread.
             return status;
@@ -100,8 +96,7 @@ inline read_status number_reader::read_integer(Integer& value)
 
 // Near the end of what the buffer holds, the number may go on past it, or
 // input may end.
-template <typename Integer>
-read_status number_reader::read_slowly(Integer& value)
+template <typename Integer> read_status number_reader::read_slowly(Integer& value)
 {
     if (!skip_whitespace()) {
         return end_status();
@@ -139,8 +134,8 @@ bool number_reader::find_token_end(char*& token_end)
         if (token_end != end_ || input_ended_) {
             return true;
         }
-        if (begin_ == buffer_.get() &&
-            end_ == buffer_.get() + capacity_ && !squeeze_leading_zeros()) {
+        if (begin_ == buffer_.get() && end_ == buffer_.get() + capacity_ &&
+            !squeeze_leading_zeros()) {
             return false;
         }
         const std::ptrdiff_t scanned = end_ - begin_;
@@ -161,8 +156,7 @@ bool number_reader::squeeze_leading_zeros()
     if (*digits == '+' || *digits == '-') {
         ++digits;
     }
-    char* significant =
-        std::find_if(digits, end_, [](char c) { return c != '0'; });
+    char* significant = std::find_if(digits, end_, [](char c) { return c != '0'; });
     if (significant - digits < 2) {
         return false;
     }
@@ -186,16 +180,14 @@ bool number_reader::refill()
         begin_ = buffer_begin;
         end_ = buffer_begin + unread;
     }
-    const auto room =
-        static_cast<std::streamsize>(buffer_begin + capacity_ - end_);
+    const auto room = static_cast<std::streamsize>(buffer_begin + capacity_ - end_);
 
     // First what the stream already holds, which never blocks.
     std::streamsize received = in_.readsome(end_, room);
     if (received == 0) {
         // Nothing is held: wait for input. peek() flushes the tied output
         // first, so a prompt is on screen while the program waits.
-        if (std::istream::traits_type::eq_int_type(
-                in_.peek(), std::istream::traits_type::eof())) {
+        if (std::istream::traits_type::eq_int_type(in_.peek(), std::istream::traits_type::eof())) {
             input_ended_ = true;
             return false;
         }

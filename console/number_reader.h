@@ -7,9 +7,9 @@
 
 enum class read_status {
     ok,
-    bad_value,     // not a whole number, or outside the type's range
-    end_of_input,  // input ended before the number
-    read_error,    // the stream could not be read
+    bad_value,    // not a whole number, or outside the type's range
+    end_of_input, // input ended before the number
+    read_error,   // the stream could not be read
 };
 
 // Reads whitespace-separated decimal integers from a stream.
@@ -29,22 +29,18 @@ class number_reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{1} << 20;
 
-    explicit number_reader(std::istream& in,
-                           std::size_t capacity = default_capacity);
+    explicit number_reader(std::istream& in, std::size_t capacity = default_capacity);
 
     read_status read(std::uint32_t& value);
     read_status read(std::int32_t& value);
 
     // Reads count elements in a row. Stops at the first that fails; read
     // then says how many were read before it.
-    read_status read(std::uint32_t count, std::int32_t* elements,
-                     std::uint32_t& read);
+    read_status read(std::uint32_t count, std::int32_t* elements, std::uint32_t& read);
 
 private:
-    template <typename Integer>
-    read_status read_integer(Integer& value);
-    template <typename Integer>
-    read_status read_slowly(Integer& value);
+    template <typename Integer> read_status read_integer(Integer& value);
+    template <typename Integer> read_status read_slowly(Integer& value);
     bool skip_whitespace();
     bool find_token_end(char*& token_end);
     bool squeeze_leading_zeros();
@@ -54,7 +50,7 @@ private:
     std::istream& in_;
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
-    char* begin_;  // unread text is [begin_, end_)
+    char* begin_; // unread text is [begin_, end_)
     char* end_;
     bool input_ended_ = false;
 };

@@ -22,7 +22,10 @@ struct sum_case {
     destination result = destination::separate_array;
 };
 
-void PrintTo(const sum_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const sum_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class AddArrays : public testing::TestWithParam<sum_case> {};
 
@@ -53,33 +56,29 @@ TEST_P(AddArrays, WritesElementWiseSums)
 
 // start, start + step, ... wrapping around modulo 2^32. Long ramps cover
 // both the vectorised loop and its scalar remainder.
-std::vector<std::int32_t> ramp(std::int32_t start, std::int32_t step,
-                               std::uint32_t size)
+std::vector<std::int32_t> ramp(std::int32_t start, std::int32_t step, std::uint32_t size)
 {
     std::vector<std::int32_t> values;
     for (std::uint32_t i = 0; i < size; ++i) {
-        values.push_back(static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(step) * i));
+        values.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
+                                                   static_cast<std::uint32_t>(step) * i));
     }
     return values;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddArrays,
-    testing::Values(
-        sum_case{"OrdinarySums", {1, 2, 3}, {4, 5, 6}, {5, 7, 9}},
-        sum_case{"Negatives", {-5, -1, 0}, {3, -4, -7}, {-2, -5, -7}},
-        sum_case{"WrapsAboveMaximum", {int_max, int_max}, {1, int_max}, {int_min, -2}},
-        sum_case{"WrapsBelowMinimum", {int_min, int_min}, {-1, int_min}, {int_max, 0}},
-        sum_case{"CountZeroWritesNothing", {}, {}, {}},
-        sum_case{"ManyElements", ramp(-1000, 3, 103), ramp(1000, -1, 103),
-                 ramp(0, 2, 103)},
-        sum_case{"ResultIsFirstInput", ramp(0, 1, 37), ramp(int_max - 36, 1, 37),
-                 ramp(int_max - 36, 2, 37), destination::first_input},
-        sum_case{"ResultIsSecondInput", ramp(5, -1, 37), ramp(int_min, 1, 37),
-                 ramp(int_min + 5, 0, 37), destination::second_input}),
-    [](const testing::TestParamInfo<sum_case>& test_info) {
-        return test_info.param.name;
-    });
+    testing::Values(sum_case{"OrdinarySums", {1, 2, 3}, {4, 5, 6}, {5, 7, 9}},
+                    sum_case{"Negatives", {-5, -1, 0}, {3, -4, -7}, {-2, -5, -7}},
+                    sum_case{"WrapsAboveMaximum", {int_max, int_max}, {1, int_max}, {int_min, -2}},
+                    sum_case{"WrapsBelowMinimum", {int_min, int_min}, {-1, int_min}, {int_max, 0}},
+                    sum_case{"CountZeroWritesNothing", {}, {}, {}},
+                    sum_case{"ManyElements", ramp(-1000, 3, 103), ramp(1000, -1, 103),
+                             ramp(0, 2, 103)},
+                    sum_case{"ResultIsFirstInput", ramp(0, 1, 37), ramp(int_max - 36, 1, 37),
+                             ramp(int_max - 36, 2, 37), destination::first_input},
+                    sum_case{"ResultIsSecondInput", ramp(5, -1, 37), ramp(int_min, 1, 37),
+                             ramp(int_min + 5, 0, 37), destination::second_input}),
+    [](const testing::TestParamInfo<sum_case>& test_info) { return test_info.param.name; });
 
-}  // namespace
+} // namespace

@@ -24,8 +24,7 @@ namespace {
 void check(bool ok, const char* what)
 {
     if (!ok) {
-        throw std::runtime_error(std::string(what) + ": " +
-                                 std::strerror(errno));
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
     }
 }
 
@@ -88,15 +87,13 @@ std::vector<std::string> sucet_command()
     return command;
 }
 
-[[noreturn]] void become_sucet(const spawn_spec& spec, char* const* argv,
-                               char* const* envp)
+[[noreturn]] void become_sucet(const spawn_spec& spec, char* const* argv, char* const* envp)
 {
     if (setsid() < 0) {
         _exit(126);
     }
     if (!spec.controlling_terminal.empty()) {
-        const int terminal =
-            open(spec.controlling_terminal.c_str(), O_RDWR | O_CLOEXEC);
+        const int terminal = open(spec.controlling_terminal.c_str(), O_RDWR | O_CLOEXEC);
         if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) < 0) {
             _exit(126);
         }
@@ -107,8 +104,7 @@ std::vector<std::string> sucet_command()
     int moved[3];
     for (int target = 0; target < 3; ++target) {
         // Close-on-exec, so that only 0, 1 and 2 reach the program.
-        moved[target] =
-            wanted[target] < 0 ? -1 : fcntl(wanted[target], F_DUPFD_CLOEXEC, 3);
+        moved[target] = wanted[target] < 0 ? -1 : fcntl(wanted[target], F_DUPFD_CLOEXEC, 3);
     }
     for (int target = 0; target < 3; ++target) {
         if (moved[target] < 0) {
@@ -126,14 +122,13 @@ std::vector<std::string> sucet_command()
     _exit(127);
 }
 
-}  // namespace
+} // namespace
 
 pid_t spawn_sucet(const spawn_spec& spec)
 {
     // Everything exec needs is built before fork.
     std::vector<std::string> argument_text = sucet_command();
-    argument_text.insert(argument_text.end(), spec.arguments.begin(),
-                         spec.arguments.end());
+    argument_text.insert(argument_text.end(), spec.arguments.begin(), spec.arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argument_text) {
         argv.push_back(argument.data());
@@ -231,9 +226,7 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
     } else {
         fcntl(to_child, F_SETFL, O_NONBLOCK);
     }
-    pollfd fds[3] = {{out_pipe[0], POLLIN, 0},
-                     {err_pipe[0], POLLIN, 0},
-                     {to_child, POLLOUT, 0}};
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool exited = false;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -272,7 +265,7 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
                 written += static_cast<std::size_t>(put);
             }
             if (put < 0 && errno != EAGAIN) {
-                written = input.size();  // the program closed its input early
+                written = input.size(); // the program closed its input early
             }
             if (written == input.size()) {
                 close(to_child);
@@ -283,8 +276,10 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
     if (to_child >= 0) {
         close(to_child);
     }
-    if (fds[0].fd >= 0) close(fds[0].fd);
-    if (fds[1].fd >= 0) close(fds[1].fd);
+    if (fds[0].fd >= 0)
+        close(fds[0].fd);
+    if (fds[1].fd >= 0)
+        close(fds[1].fd);
     if (!exited) {
         run.exit = wait_for_exit(pid, std::chrono::seconds(60));
     }
@@ -301,7 +296,10 @@ bool sucet_runs_through_runner()
     return !environment_or("SUCET_TEST_RUNNER", "").empty();
 }
 
-bool sucet_uses_text_mode() { return environment_or("SUCET_TEST_TEXT_MODE", "0") == "1"; }
+bool sucet_uses_text_mode()
+{
+    return environment_or("SUCET_TEST_TEXT_MODE", "0") == "1";
+}
 
 std::string as_written(const std::string& text)
 {
@@ -318,4 +316,4 @@ std::string as_written(const std::string& text)
     return translated;
 }
 
-}  // namespace test_support
+} // namespace test_support

@@ -14,21 +14,21 @@ namespace test_support {
 // How a child process ended.
 struct exit_report {
     bool exited = false;
-    int exit_status = -1;  // when exited
-    int signal = 0;        // when ended by a signal
+    int exit_status = -1; // when exited
+    int signal = 0;       // when ended by a signal
 };
 
 struct spawn_spec {
-    std::vector<std::string> arguments;  // after the program's name
-    int stdin_fd = -1;   // -1 leaves the descriptor closed in the child
+    std::vector<std::string> arguments; // after the program's name
+    int stdin_fd = -1;                  // -1 leaves the descriptor closed in the child
     int stdout_fd = -1;
     int stderr_fd = -1;
     // The child starts a new session; with a terminal named here, that
     // terminal becomes its controlling terminal. Without one the child has
     // no controlling terminal at all, so a key wait can never block a run.
     std::string controlling_terminal;
-    std::vector<std::string> extra_environment;  // "NAME=value"
-    long address_space_limit = 0;                // bytes, 0 for none
+    std::vector<std::string> extra_environment; // "NAME=value"
+    long address_space_limit = 0;               // bytes, 0 for none
 };
 
 pid_t spawn_sucet(const spawn_spec& spec);
@@ -47,7 +47,7 @@ struct piped_run {
 
 struct pipe_options {
     std::vector<std::string> arguments;
-    std::string stdout_path;  // a file to write to instead of a pipe
+    std::string stdout_path; // a file to write to instead of a pipe
     bool close_stdout = false;
     std::vector<std::string> extra_environment;
     long address_space_limit = 0;
@@ -70,4 +70,4 @@ bool sucet_runs_through_runner();
 bool sucet_uses_text_mode();
 std::string as_written(const std::string& text);
 
-}  // namespace test_support
+} // namespace test_support

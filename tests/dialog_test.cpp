@@ -49,8 +49,7 @@ private:
 
 using dialog_cases::dialog_case;
 
-class DialogInMemory
-    : public testing::TestWithParam<std::tuple<dialog_case, std::size_t>> {};
+class DialogInMemory : public testing::TestWithParam<std::tuple<dialog_case, std::size_t>> {};
 
 TEST_P(DialogInMemory, GivesExactOutputAndStatus)
 {
@@ -68,16 +67,15 @@ TEST_P(DialogInMemory, GivesExactOutputAndStatus)
     EXPECT_EQ(status, test.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogInMemory,
-    testing::Combine(testing::ValuesIn(dialog_cases::all()),
-                     testing::Values(std::size_t{1}, std::size_t{2},
-                                     std::size_t{3}, std::size_t{7},
-                                     std::size_t{1} << 20)),
-    [](const auto& test_info) {
-        return std::get<0>(test_info.param).name + "_Pieces" +
-               std::to_string(std::get<1>(test_info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
+                         testing::Combine(testing::ValuesIn(dialog_cases::all()),
+                                          testing::Values(std::size_t{1}, std::size_t{2},
+                                                          std::size_t{3}, std::size_t{7},
+                                                          std::size_t{1} << 20)),
+                         [](const auto& test_info) {
+                             return std::get<0>(test_info.param).name + "_Pieces" +
+                                    std::to_string(std::get<1>(test_info.param));
+                         });
 
 // The reader never asks for input beyond the last element of b: a stream
 // that would block there (a terminal with nothing more typed) is not read.
@@ -93,4 +91,4 @@ TEST(DialogInMemory, StopsReadingAfterLastElement)
     EXPECT_EQ(input_buffer.underflow_calls(), 6u);
 }
 
-}  // namespace
+} // namespace

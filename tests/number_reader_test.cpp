@@ -47,26 +47,29 @@ private:
 struct reader_case {
     std::string name;
     std::string text;
-    std::vector<std::int32_t> values;  // read before the reader stops
-    read_status stop;                  // why it stops
+    std::vector<std::int32_t> values; // read before the reader stops
+    read_status stop;                 // why it stops
 };
 
-void PrintTo(const reader_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const reader_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 // Numbers of every length from 1 to 11 characters, separated by one to
 // three whitespace characters, so that their ends fall on every offset.
 reader_case many_lengths()
 {
     reader_case test{"EveryLengthAtEveryOffset", "", {}, read_status::end_of_input};
-    const std::int32_t samples[] = {7, -7, 42, -420, 1234, -98765, 123456,
-                                    -2345678, 34567890, -456789012, 2147483647,
-                                    -2147483647 - 1};
+    const std::int32_t samples[] = {7,        -7,         42,         -420,
+                                    1234,     -98765,     123456,     -2345678,
+                                    34567890, -456789012, 2147483647, -2147483647 - 1};
     const char* separators[] = {" ", "\n", "\t ", " \r\n"};
     for (int round = 0; round < 40; ++round) {
         for (std::size_t i = 0; i < std::size(samples); ++i) {
             test.values.push_back(samples[i]);
-            test.text += std::to_string(samples[i]) +
-                         separators[(round + i) % std::size(separators)];
+            test.text +=
+                std::to_string(samples[i]) + separators[(round + i) % std::size(separators)];
         }
         test.values.push_back(round);
         test.text += "+" + std::to_string(round) + " ";
@@ -79,14 +82,20 @@ const std::vector<reader_case>& cases()
     static const std::vector<reader_case> all = {
         many_lengths(),
         {"LastNumberEndsWithInput", "1 22 333", {1, 22, 333}, read_status::end_of_input},
-        {"LongLeadingZeros", std::string(100, '0') + "5 -" + std::string(50, '0') + "12 7",
-         {5, -12, 7}, read_status::end_of_input},
-        {"LongLeadingZerosEndingWithInput", "1 " + std::string(60, '0'), {1, 0},
+        {"LongLeadingZeros",
+         std::string(100, '0') + "5 -" + std::string(50, '0') + "12 7",
+         {5, -12, 7},
+         read_status::end_of_input},
+        {"LongLeadingZerosEndingWithInput",
+         "1 " + std::string(60, '0'),
+         {1, 0},
          read_status::end_of_input},
         {"ManyDigits", "1 " + std::string(40, '1'), {1}, read_status::bad_value},
         {"OneZeroThenManyDigits", "1 0" + std::string(40, '1'), {1}, read_status::bad_value},
         {"LettersAfterDigits", "1 2 345abc 6", {1, 2}, read_status::bad_value},
-        {"LongNumberWithLetterAtEnd", "3 " + std::string(40, '0') + "4x", {3},
+        {"LongNumberWithLetterAtEnd",
+         "3 " + std::string(40, '0') + "4x",
+         {3},
          read_status::bad_value},
         {"SignAtEndOfInput", "1 -", {1}, read_status::bad_value},
         {"PlusThenMinus", "1 +-2", {1}, read_status::bad_value},
@@ -130,4 +139,4 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<2>(test_info.param));
     });
 
-}  // namespace
+} // namespace

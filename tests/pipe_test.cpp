@@ -13,8 +13,8 @@
 namespace {
 
 using dialog_cases::dialog_case;
-using test_support::pipe_options;
 using test_support::as_written;
+using test_support::pipe_options;
 using test_support::run_piped;
 
 class ProgramOverPipes : public testing::TestWithParam<dialog_case> {};
@@ -29,8 +29,7 @@ TEST_P(ProgramOverPipes, GivesExactOutputAndStatus)
     EXPECT_EQ(run.exit.exit_status, test.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgramOverPipes,
-                         testing::ValuesIn(dialog_cases::all()),
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramOverPipes, testing::ValuesIn(dialog_cases::all()),
                          [](const auto& test_info) { return test_info.param.name; });
 
 TEST(ProgramOverPipes, IgnoresCommandLineArguments)
@@ -110,7 +109,8 @@ TEST(ProgramOverPipes, LargeInput)
     for (std::uint32_t i = 0; i < count; ++i) {
         input += "-" + std::to_string(i) + " ";
         sums += std::to_string(static_cast<std::int64_t>(i * 7919u % 100003u) -
-                               static_cast<std::int64_t>(i)) + " ";
+                               static_cast<std::int64_t>(i)) +
+                " ";
     }
     const auto run = run_piped(input);
     EXPECT_EQ(run.out, as_written(dialog_cases::finished(std::to_string(count), sums)));
@@ -118,4 +118,4 @@ TEST(ProgramOverPipes, LargeInput)
     EXPECT_EQ(run.exit.exit_status, 0);
 }
 
-}  // namespace
+} // namespace

@@ -54,8 +54,7 @@ public:
 
     void type(const std::string& keys) const
     {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()),
-                  static_cast<ssize_t>(keys.size()));
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
     // Reads the screen until it shows text; false when it does not in time.
@@ -77,8 +76,7 @@ public:
         while (read_screen(100)) {
         }
         const std::size_t at = screen_.find(text);
-        return at == std::string::npos ? "<not shown>"
-                                       : screen_.substr(at + text.size());
+        return at == std::string::npos ? "<not shown>" : screen_.substr(at + text.size());
     }
 
     termios mode() const
@@ -138,9 +136,8 @@ private:
 
 bool same_mode(const termios& a, const termios& b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // The terminal translates each line end on output to CR LF.
@@ -219,7 +216,7 @@ TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
     ASSERT_TRUE(tty_.wait_for_key_mode());
     EXPECT_EQ(tty_.mode().c_lflag & ECHO, 0u);
 
-    tty_.type("x");  // no Enter
+    tty_.type("x"); // no Enter
     const exit_report report = wait_for_exit();
     EXPECT_TRUE(report.exited);
     EXPECT_EQ(report.exit_status, 0);
@@ -247,7 +244,10 @@ struct unread_input_case {
     std::string typed_ahead;
 };
 
-void PrintTo(const unread_input_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const unread_input_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class UnreadInput : public ProgramOnTerminal,
                     public testing::WithParamInterface<unread_input_case> {};
@@ -269,14 +269,12 @@ TEST_P(UnreadInput, DoesNotEndTheWait)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadInput,
-    testing::Values(
-        unread_input_case{"TypedAheadLines", true, "", "3\n1 2 3\n4 5 6\n7 8 9\n"},
-        // Without Enter the last line stays on the terminal, not in standard
-        // input's buffer.
-        unread_input_case{"TypedAheadUnfinishedLine", true, "", "3\n1 2 3\n4 5 6\n7 8"},
-        unread_input_case{"InRedirectedInput", false, "3 1 2 3 4 5 6 7 8 9\n", ""},
-        unread_input_case{"KeysTypedBeforeTheResult", false, "3 1 2 3 4 5 6\n",
-                          "xyz"}),
+    testing::Values(unread_input_case{"TypedAheadLines", true, "", "3\n1 2 3\n4 5 6\n7 8 9\n"},
+                    // Without Enter the last line stays on the terminal, not in standard
+                    // input's buffer.
+                    unread_input_case{"TypedAheadUnfinishedLine", true, "", "3\n1 2 3\n4 5 6\n7 8"},
+                    unread_input_case{"InRedirectedInput", false, "3 1 2 3 4 5 6 7 8 9\n", ""},
+                    unread_input_case{"KeysTypedBeforeTheResult", false, "3 1 2 3 4 5 6\n", "xyz"}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // A key that sends several bytes is one press, and none of its bytes is left
@@ -286,10 +284,12 @@ struct key_case {
     std::string bytes;
 };
 
-void PrintTo(const key_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const key_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
-class KeyPress : public ProgramOnTerminal,
-                 public testing::WithParamInterface<key_case> {};
+class KeyPress : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {};
 
 TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
 {
@@ -302,22 +302,24 @@ TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
     EXPECT_EQ(tty_.unread_input(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeyPress,
-    testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"},
-                    key_case{"ArrowUp", "\x1b[A"}, key_case{"F5", "\x1b[15~"},
-                    key_case{"LetterZWithCaron", "\xc5\xbe"}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, KeyPress,
+                         testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"},
+                                         key_case{"ArrowUp", "\x1b[A"}, key_case{"F5", "\x1b[15~"},
+                                         key_case{"LetterZWithCaron", "\xc5\xbe"}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 // Ended by a signal during the wait, the program restores the terminal's
 // mode and then ends by that same signal.
 struct signal_case {
     std::string name;
     int signal;
-    std::string typed;  // the key that sends it, or empty for kill()
+    std::string typed; // the key that sends it, or empty for kill()
 };
 
-void PrintTo(const signal_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const signal_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 class SignalDuringWait : public ProgramOnTerminal,
                          public testing::WithParamInterface<signal_case> {};
@@ -338,13 +340,12 @@ TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SignalDuringWait,
-    testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
-                    signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
-                    signal_case{"Terminate", SIGTERM, ""},
-                    signal_case{"HangUp", SIGHUP, ""}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringWait,
+                         testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
+                                         signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                         signal_case{"Terminate", SIGTERM, ""},
+                                         signal_case{"HangUp", SIGHUP, ""}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 // A terminal on standard input is not a controlling terminal: with none, the
 // wait returns at once instead of reading standard input.
@@ -362,4 +363,4 @@ TEST(ProgramWithoutControllingTerminal, ReturnsAtOnceEvenWithTerminalInput)
     EXPECT_EQ(report.exit_status, 0);
 }
 
-}  // namespace
+} // namespace

@@ -45,12 +45,11 @@ void install_signal_handlers()
             // An ignored signal (nohup, a background job) stays ignored.
             continue;
         }
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = restore_mode_and_reraise;
         sigemptyset(&action.sa_mask);
         action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-        handler_installed[i] =
-            sigaction(ending_signals[i], &action, nullptr) == 0;
+        handler_installed[i] = sigaction(ending_signals[i], &action, nullptr) == 0;
     }
 }
 
@@ -107,18 +106,17 @@ void discard_rest_of_key(int fd, unsigned char first_byte)
         return;
     }
     constexpr int pause_ms = 30;
-    constexpr int most_reads = 16;  // a paste stream must not hold us here
+    constexpr int most_reads = 16; // a paste stream must not hold us here
     pollfd ready{fd, POLLIN, 0};
     unsigned char rest[64];
     for (int reads = 0; reads < most_reads; ++reads) {
-        if (poll(&ready, 1, pause_ms) <= 0 ||
-            read(fd, rest, sizeof rest) <= 0) {
+        if (poll(&ready, 1, pause_ms) <= 0 || read(fd, rest, sizeof rest) <= 0) {
             return;
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 void wait_for_key()
 {

@@ -12,9 +12,8 @@ namespace {
 bool has_console_input()
 {
     const HANDLE console_input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (console_input == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -22,7 +21,7 @@ bool has_console_input()
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void wait_for_key()
 {
