@@ -6,12 +6,17 @@
 #               against it under wine
 #   make fuzz   fuzz the dialog against a model of its rules for
 #               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
+#   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
+#               after a clang++ build of everything with warnings as errors
 #   make bench  time the program against a minimal reader on large inputs
 #               (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets the runs)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test windows fuzz bench clean
+# In CI every build treats warnings as errors.
+WERROR = $(if $(CI),-DSUCET_WERROR=ON)
+
+.PHONY: build run test windows fuzz lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -23,23 +28,28 @@ run: build
 	@./build/release/sucet
 
 test:
-	cmake --preset test
+	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 
 windows:
-	cmake --preset windows
+	cmake --preset windows $(WERROR)
 	cmake --build --preset windows -j $(JOBS)
-	cmake --preset test
+	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS) --target program_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
+
+lint:
+	cmake --preset lint
+	cmake --build --preset lint -j $(JOBS)
+	tests/lint.sh build/lint
 
 FUZZ_SECONDS ?= 60
 
 # New inputs go to build/fuzz/corpus, findings to build/fuzz/findings;
 # the seed corpus in the repository is only read.
 fuzz:
-	cmake --preset fuzz
+	cmake --preset fuzz $(WERROR)
 	cmake --build --preset fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus build/fuzz/findings
 	build/fuzz/tests/fuzz/dialog_fuzzer -max_total_time=$(FUZZ_SECONDS) \

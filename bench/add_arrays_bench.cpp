@@ -17,7 +17,7 @@ void BM_AddArrays(benchmark::State& state)
     std::vector<std::int32_t> first(count, 2147483000);
     std::vector<std::int32_t> second(count, 1000);
     std::vector<std::int32_t> result(count);
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
         add_arrays(count, first.data(), second.data(), result.data());
         benchmark::DoNotOptimize(result.data());
         benchmark::ClobberMemory();

@@ -44,7 +44,7 @@ private:
 
     void refill()
     {
-        const std::size_t kept = static_cast<std::size_t>(end_ - pos_);
+        const auto kept = static_cast<std::size_t>(end_ - pos_);
         std::memmove(data_.get(), pos_, kept);
         pos_ = data_.get();
         end_ = data_.get() + kept;

@@ -14,21 +14,24 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: make_input COUNT [SEED]\n", stderr);
+        (void)std::fputs("usage: make_input COUNT [SEED]\n", stderr);
         return 2;
     }
     const auto count = std::strtoull(argv[1], nullptr, 10);
-    const auto seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221u;
+    const auto seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221U;
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<std::int32_t> element(INT32_MIN, INT32_MAX);
 
     std::vector<char> line;
     line.reserve(1 << 20);
     auto flush = [&line] {
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        // A failed write shows in ferror() at the end.
+        (void)std::fwrite(line.data(), 1, line.size(), stdout);
         line.clear();
     };
-    std::printf("%llu\n", static_cast<unsigned long long>(count));
+    if (std::printf("%llu\n", static_cast<unsigned long long>(count)) < 0) {
+        return 1;
+    }
     for (int array = 0; array < 2; ++array) {
         for (unsigned long long i = 0; i < count; ++i) {
             char number[16];
@@ -41,5 +44,6 @@ int main(int argc, char** argv)
         }
         flush();
     }
-    return std::fclose(stdout) == 0 ? 0 : 1;
+    const bool written = std::ferror(stdout) == 0;
+    return std::fclose(stdout) == 0 && written ? 0 : 1;
 }

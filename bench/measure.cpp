@@ -14,7 +14,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: measure COMMAND [ARGS...]\n", stderr);
+        (void)std::fputs("usage: measure COMMAND [ARGS...]\n", stderr);
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -41,6 +41,6 @@ int main(int argc, char** argv)
 #else
     const long long peak_bytes = static_cast<long long>(usage.ru_maxrss) * 1024;
 #endif
-    std::fprintf(stderr, "%.6f %lld\n", elapsed.count(), peak_bytes);
+    (void)std::fprintf(stderr, "%.6f %lld\n", elapsed.count(), peak_bytes);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -85,7 +85,9 @@ void write_elements(std::ostream& out, std::uint32_t count, const std::int32_t* 
         position = std::to_chars(position, piece_end, elements[index]).ptr;
         *position++ = ' ';
     }
-    out.write(piece, position - piece);
+    if (position != piece) {
+        out.write(piece, position - piece);
+    }
 }
 
 } // namespace

@@ -26,9 +26,10 @@ constexpr std::size_t minimum_capacity = 16;
 // text in view, a number that std::from_chars stops inside is complete.
 constexpr std::ptrdiff_t lookahead = 32;
 
+// cppcheck does not see members read through structured bindings.
 struct parse_result {
-    read_status status;
-    const char* stop; // where the number's text ended
+    read_status status; // cppcheck-suppress unusedStructMember
+    const char* stop;   // cppcheck-suppress unusedStructMember ; where the number's text ended
 };
 
 // Parses the number at the start of [first, last); the caller checks what
@@ -175,7 +176,7 @@ bool number_reader::refill()
     if (begin_ == end_) {
         begin_ = end_ = buffer_begin;
     } else if (end_ == buffer_begin + capacity_) {
-        const std::size_t unread = static_cast<std::size_t>(end_ - begin_);
+        const auto unread = static_cast<std::size_t>(end_ - begin_);
         std::memmove(buffer_begin, begin_, unread);
         begin_ = buffer_begin;
         end_ = buffer_begin + unread;

@@ -45,7 +45,7 @@ private:
     bool find_token_end(char*& token_end);
     bool squeeze_leading_zeros();
     bool refill();
-    read_status end_status() const;
+    [[nodiscard]] read_status end_status() const;
 
     std::istream& in_;
     std::size_t capacity_;

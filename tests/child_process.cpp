@@ -2,20 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+extern char** environ; // NOLINT(readability-redundant-declaration): not every unistd.h declares it
 
 namespace test_support {
 
@@ -30,9 +32,9 @@ void check(bool ok, const char* what)
 
 // Close-on-exec: a pipe end the program inherited by accident would keep
 // its input from ever ending.
-void make_pipe(int ends[2])
+void make_pipe(std::array<int, 2>& ends)
 {
-    check(pipe(ends) == 0, "pipe");
+    check(pipe(ends.data()) == 0, "pipe");
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
     fcntl(ends[1], F_SETFD, FD_CLOEXEC);
 }
@@ -66,7 +68,7 @@ std::string find_on_path(const std::string& command)
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find(':', start), path.size());
-        const std::string candidate = path.substr(start, end - start) + "/" + command;
+        std::string candidate = path.substr(start, end - start) + "/" + command;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -130,16 +132,16 @@ pid_t spawn_sucet(const spawn_spec& spec)
     std::vector<std::string> argument_text = sucet_command();
     argument_text.insert(argument_text.end(), spec.arguments.begin(), spec.arguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : argument_text) {
-        argv.push_back(argument.data());
-    }
+    argv.reserve(argument_text.size() + 1);
+    std::transform(argument_text.begin(), argument_text.end(), std::back_inserter(argv),
+                   [](std::string& argument) { return argument.data(); });
     argv.push_back(nullptr);
 
     std::vector<std::string> environment_text(spec.extra_environment);
     std::vector<char*> envp;
-    for (std::string& entry : environment_text) {
-        envp.push_back(entry.data());
-    }
+    envp.reserve(environment_text.size() + 1);
+    std::transform(environment_text.begin(), environment_text.end(), std::back_inserter(envp),
+                   [](std::string& entry) { return entry.data(); });
     for (char** entry = environ; *entry != nullptr; ++entry) {
         envp.push_back(*entry);
     }
@@ -180,11 +182,94 @@ exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline)
     return report;
 }
 
+namespace {
+
+// Appends what one pipe has ready; closes it at its end.
+void drain(pollfd& pipe_end, std::string& into)
+{
+    if (pipe_end.fd < 0 || (pipe_end.revents & (POLLIN | POLLHUP)) == 0) {
+        return;
+    }
+    std::array<char, 65536> chunk{};
+    const ssize_t got = read(pipe_end.fd, chunk.data(), chunk.size());
+    if (got > 0) {
+        into.append(chunk.data(), static_cast<std::size_t>(got));
+    } else {
+        close(pipe_end.fd);
+        pipe_end.fd = -1;
+    }
+}
+
+// Writes what the pipe takes of the input; closes it when all is written or
+// the program has stopped reading.
+void feed(pollfd& pipe_end, const std::string& input, std::size_t& written)
+{
+    if (pipe_end.fd < 0 || (pipe_end.revents & (POLLOUT | POLLERR | POLLHUP)) == 0) {
+        return;
+    }
+    const ssize_t put = write(pipe_end.fd, input.data() + written, input.size() - written);
+    if (put > 0) {
+        written += static_cast<std::size_t>(put);
+    }
+    if (written == input.size() || (put < 0 && errno != EAGAIN)) {
+        close(pipe_end.fd);
+        pipe_end.fd = -1;
+    }
+}
+
+// Feeds the input and drains both outputs together, so that neither side
+// fills a pipe and waits on the other.
+void exchange(pid_t pid, int to_child, int out_fd, int err_fd, const std::string& input,
+              piped_run& run)
+{
+    if (input.empty()) {
+        close(to_child);
+        to_child = -1;
+    } else {
+        fcntl(to_child, F_SETFL, O_NONBLOCK);
+    }
+    std::array<pollfd, 3> pipes{{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {to_child, POLLOUT, 0}}};
+    std::size_t written = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool exited = false;
+    while (pipes[0].fd >= 0 || pipes[1].fd >= 0) {
+        check(std::chrono::steady_clock::now() < give_up, "the program hung");
+        const int ready = poll(pipes.data(), pipes.size(), exited ? 0 : 20);
+        if (ready < 0) {
+            check(errno == EINTR, "poll");
+            continue;
+        }
+        if (ready == 0) {
+            // Helpers the program started (such as wine's services) may hold
+            // the pipes open after it has gone: once it has exited and the
+            // pipes are drained, its output is complete.
+            if (exited) {
+                break;
+            }
+            exited = has_exited(pid, run.exit);
+            continue;
+        }
+        drain(pipes[0], run.out);
+        drain(pipes[1], run.err);
+        feed(pipes[2], input, written);
+    }
+    for (const pollfd& pipe_end : pipes) {
+        if (pipe_end.fd >= 0) {
+            close(pipe_end.fd);
+        }
+    }
+    if (!exited) {
+        run.exit = wait_for_exit(pid, std::chrono::seconds(60));
+    }
+}
+
+} // namespace
+
 piped_run run_piped(const std::string& input, const pipe_options& options)
 {
-    int in_pipe[2];
-    int out_pipe[2];
-    int err_pipe[2];
+    std::array<int, 2> in_pipe{};
+    std::array<int, 2> out_pipe{};
+    std::array<int, 2> err_pipe{};
     make_pipe(in_pipe);
     make_pipe(out_pipe);
     make_pipe(err_pipe);
@@ -206,7 +291,7 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
     spec.address_space_limit = options.address_space_limit;
 
     // A program that stops reading early must not kill the test runner.
-    signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     const pid_t pid = spawn_sucet(spec);
     close(in_pipe[0]);
     close(out_pipe[1]);
@@ -215,74 +300,8 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
         close(stdout_fd);
     }
 
-    // Feed the input and drain both outputs together, so that neither side
-    // fills a pipe and waits on the other.
     piped_run run;
-    std::size_t written = 0;
-    int to_child = in_pipe[1];
-    if (input.empty()) {
-        close(to_child);
-        to_child = -1;
-    } else {
-        fcntl(to_child, F_SETFL, O_NONBLOCK);
-    }
-    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool exited = false;
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        check(std::chrono::steady_clock::now() < give_up, "the program hung");
-        fds[2].fd = to_child;
-        const int ready = poll(fds, 3, exited ? 0 : 20);
-        if (ready < 0) {
-            check(errno == EINTR, "poll");
-            continue;
-        }
-        if (ready == 0) {
-            // Helpers the program started (such as wine's services) may hold
-            // the pipes open after it has gone: once it has exited and the
-            // pipes are drained, its output is complete.
-            if (exited) {
-                break;
-            }
-            exited = has_exited(pid, run.exit);
-            continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
-                char chunk[65536];
-                const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-                if (got <= 0) {
-                    close(fds[i].fd);
-                    fds[i].fd = -1;
-                } else {
-                    (i == 0 ? run.out : run.err).append(chunk, static_cast<std::size_t>(got));
-                }
-            }
-        }
-        if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            const ssize_t put = write(to_child, input.data() + written, input.size() - written);
-            if (put > 0) {
-                written += static_cast<std::size_t>(put);
-            }
-            if (put < 0 && errno != EAGAIN) {
-                written = input.size(); // the program closed its input early
-            }
-            if (written == input.size()) {
-                close(to_child);
-                to_child = -1;
-            }
-        }
-    }
-    if (to_child >= 0) {
-        close(to_child);
-    }
-    if (fds[0].fd >= 0)
-        close(fds[0].fd);
-    if (fds[1].fd >= 0)
-        close(fds[1].fd);
-    if (!exited) {
-        run.exit = wait_for_exit(pid, std::chrono::seconds(60));
-    }
+    exchange(pid, in_pipe[1], out_pipe[0], err_pipe[0], input, run);
     return run;
 }
 

@@ -24,7 +24,7 @@ public:
     {
     }
 
-    std::size_t underflow_calls() const { return underflow_calls_; }
+    [[nodiscard]] std::size_t underflow_calls() const { return underflow_calls_; }
 
 protected:
     int_type underflow() override
@@ -88,7 +88,7 @@ TEST(DialogInMemory, StopsReadingAfterLastElement)
 
     ASSERT_EQ(run_dialog(in, out, err), 0);
     // Six bytes, one per call: "1 1 2" and the line end that ends the 2.
-    EXPECT_EQ(input_buffer.underflow_calls(), 6u);
+    EXPECT_EQ(input_buffer.underflow_calls(), 6U);
 }
 
 } // namespace

@@ -65,13 +65,13 @@ reader_case many_lengths()
                                     1234,     -98765,     123456,     -2345678,
                                     34567890, -456789012, 2147483647, -2147483647 - 1};
     const char* separators[] = {" ", "\n", "\t ", " \r\n"};
-    for (int round = 0; round < 40; ++round) {
+    for (std::size_t round = 0; round < 40; ++round) {
         for (std::size_t i = 0; i < std::size(samples); ++i) {
             test.values.push_back(samples[i]);
             test.text +=
                 std::to_string(samples[i]) + separators[(round + i) % std::size(separators)];
         }
-        test.values.push_back(round);
+        test.values.push_back(static_cast<std::int32_t>(round));
         test.text += "+" + std::to_string(round) + " ";
     }
     return test;

@@ -104,11 +104,11 @@ TEST(ProgramOverPipes, LargeInput)
     std::string input = std::to_string(count) + "\n";
     std::string sums;
     for (std::uint32_t i = 0; i < count; ++i) {
-        input += std::to_string(i * 7919u % 100003u) + (i % 10 == 9 ? "\n" : " ");
+        input += std::to_string(i * 7919U % 100003U) + (i % 10 == 9 ? "\n" : " ");
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         input += "-" + std::to_string(i) + " ";
-        sums += std::to_string(static_cast<std::int64_t>(i * 7919u % 100003u) -
+        sums += std::to_string(static_cast<std::int64_t>(i * 7919U % 100003U) -
                                static_cast<std::int64_t>(i)) +
                 " ";
     }

@@ -4,14 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -21,7 +21,10 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+// Generous, for a loaded machine: a test waits this long for the program
+// to reach a state before it fails.
+constexpr std::chrono::seconds patience{20};
+constexpr std::chrono::milliseconds poll_interval{2};
 using test_support::exit_report;
 
 // The parent keeps the terminal's master side to type and to read the
@@ -49,8 +52,8 @@ public:
     pseudo_terminal(const pseudo_terminal&) = delete;
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
 
-    const std::string& name() const { return name_; }
-    int terminal_fd() const { return terminal_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] int terminal_fd() const { return terminal_; }
 
     void type(const std::string& keys) const
     {
@@ -60,7 +63,7 @@ public:
     // Reads the screen until it shows text; false when it does not in time.
     bool wait_for_screen(const std::string& text)
     {
-        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        const auto give_up = std::chrono::steady_clock::now() + patience;
         while (screen_.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > give_up) {
                 return false;
@@ -79,7 +82,7 @@ public:
         return at == std::string::npos ? "<not shown>" : screen_.substr(at + text.size());
     }
 
-    termios mode() const
+    [[nodiscard]] termios mode() const
     {
         termios current{};
         tcgetattr(terminal_, &current);
@@ -87,20 +90,20 @@ public:
     }
 
     // The program has switched the terminal to take a single key.
-    bool wait_for_key_mode() const
+    [[nodiscard]] bool wait_for_key_mode() const
     {
-        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        const auto give_up = std::chrono::steady_clock::now() + patience;
         while ((mode().c_lflag & ICANON) != 0) {
             if (std::chrono::steady_clock::now() > give_up) {
                 return false;
             }
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(poll_interval);
         }
         return true;
     }
 
     // Input still waiting on the terminal: what a shell would read next.
-    std::string unread_input() const
+    [[nodiscard]] std::string unread_input() const
     {
         termios raw = mode();
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
@@ -181,18 +184,18 @@ protected:
         exit_report ignored;
         if (pid_ > 0 && !test_support::has_exited(pid_, ignored)) {
             kill(pid_, SIGKILL);
-            test_support::wait_for_exit(pid_, 10s);
+            test_support::wait_for_exit(pid_, patience);
         }
     }
 
     exit_report wait_for_exit()
     {
-        const exit_report report = test_support::wait_for_exit(pid_, 20s);
+        const exit_report report = test_support::wait_for_exit(pid_, patience);
         pid_ = -1;
         return report;
     }
 
-    bool still_running()
+    [[nodiscard]] bool still_running() const
     {
         exit_report ignored;
         return !test_support::has_exited(pid_, ignored);
@@ -214,7 +217,7 @@ TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
     tty_.type("4 5 6\n");
     ASSERT_TRUE(tty_.wait_for_screen(result_line));
     ASSERT_TRUE(tty_.wait_for_key_mode());
-    EXPECT_EQ(tty_.mode().c_lflag & ECHO, 0u);
+    EXPECT_EQ(tty_.mode().c_lflag & ECHO, 0U);
 
     tty_.type("x"); // no Enter
     const exit_report report = wait_for_exit();
@@ -259,7 +262,7 @@ TEST_P(UnreadInput, DoesNotEndTheWait)
     ASSERT_TRUE(tty_.wait_for_screen(result_line));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     // Time enough for any leftover to end the wait, if it could.
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(still_running());
 
     tty_.type("k");
@@ -359,7 +362,7 @@ TEST(ProgramWithoutControllingTerminal, ReturnsAtOnceEvenWithTerminalInput)
     const pid_t pid = test_support::spawn_sucet(spec);
     tty.type("1 1 1\n");
     ASSERT_TRUE(tty.wait_for_screen("2 \r\n"));
-    const exit_report report = test_support::wait_for_exit(pid, 20s);
+    const exit_report report = test_support::wait_for_exit(pid, patience);
     EXPECT_EQ(report.exit_status, 0);
 }
 

@@ -29,11 +29,12 @@ bool handler_installed[std::size(ending_signals)];
 
 extern "C" void restore_mode_and_reraise(int signal_number)
 {
-    tcsetattr(terminal_fd, TCSANOW, &saved_mode);
+    // Nothing more could be done here if either call failed.
+    (void)tcsetattr(terminal_fd, TCSANOW, &saved_mode);
     // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
     // signal unblocked, so this ends the process by the same signal, as the
     // shell expects (status 128 + n).
-    raise(signal_number);
+    (void)raise(signal_number);
 }
 
 void install_signal_handlers()

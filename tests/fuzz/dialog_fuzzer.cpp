@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -72,10 +73,9 @@ std::optional<std::int64_t> value_of(std::string_view word, bool minus_allowed, 
     if (word.size() > 10) {
         return std::nullopt;
     }
-    std::int64_t value = 0;
-    for (const char digit : word) {
-        value = value * 10 + (digit - '0');
-    }
+    std::int64_t value =
+        std::accumulate(word.begin(), word.end(), std::int64_t{0},
+                        [](std::int64_t sum, char digit) { return sum * 10 + (digit - '0'); });
     value = negative ? -value : value;
     if (value < low || value > high) {
         return std::nullopt;
