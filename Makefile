@@ -6,6 +6,8 @@
 #               against it under wine
 #   make fuzz   fuzz the dialog against a model of its rules for
 #               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
+#   make install  install the program and its manual page under PREFIX
+#               (/usr/local); DESTDIR is honoured
 #   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
 #               after a clang++ build of everything with warnings as errors
 #   make bench  time the program against a minimal reader on large inputs
@@ -16,7 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # In CI every build treats warnings as errors.
 WERROR = $(if $(CI),-DSUCET_WERROR=ON)
 
-.PHONY: build run test windows fuzz lint bench clean
+.PHONY: build run install test windows fuzz lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -26,6 +28,11 @@ build:
 
 run: build
 	@./build/release/sucet
+
+PREFIX ?= /usr/local
+
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 test:
 	cmake --preset test $(WERROR)
