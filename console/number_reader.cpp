@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -17,10 +18,6 @@ constexpr bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
-
-// Enough for a sign, one zero kept in place of many, and more digits than any
-// 32-bit value has: a longer token cannot be in range.
-constexpr std::size_t minimum_capacity = 16;
 
 // Longer than any number in range with a few leading zeros: with this much
 // text in view, a number that std::from_chars stops inside is complete.
@@ -51,9 +48,14 @@ inline parse_result parse_integer(const char* first, const char* last, Integer& 
 } // namespace
 
 number_reader::number_reader(std::istream& in, std::size_t capacity)
-    : in_(in), capacity_(std::max(capacity, minimum_capacity)), buffer_(new char[capacity_]),
-      begin_(buffer_.get()), end_(buffer_.get())
+    : in_(in), capacity_(std::max(capacity, minimum_capacity)),
+      large_buffer_(capacity_ > sizeof small_buffer_ ? new (std::nothrow) char[capacity_]
+                                                     : nullptr),
+      buffer_(large_buffer_ ? large_buffer_.get() : small_buffer_), begin_(buffer_), end_(buffer_)
 {
+    if (!large_buffer_) {
+        capacity_ = std::min(capacity_, sizeof small_buffer_);
+    }
 }
 
 read_status number_reader::read(std::uint32_t& value)
@@ -135,8 +137,7 @@ bool number_reader::find_token_end(char*& token_end)
         if (token_end != end_ || input_ended_) {
             return true;
         }
-        if (begin_ == buffer_.get() && end_ == buffer_.get() + capacity_ &&
-            !squeeze_leading_zeros()) {
+        if (begin_ == buffer_ && end_ == buffer_ + capacity_ && !squeeze_leading_zeros()) {
             return false;
         }
         const std::ptrdiff_t scanned = end_ - begin_;
@@ -172,7 +173,7 @@ bool number_reader::refill()
     if (input_ended_) {
         return false;
     }
-    char* const buffer_begin = buffer_.get();
+    char* const buffer_begin = buffer_;
     if (begin_ == end_) {
         begin_ = end_ = buffer_begin;
     } else if (end_ == buffer_begin + capacity_) {

@@ -28,6 +28,9 @@ enum class read_status {
 class number_reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{1} << 20;
+    // Room for a sign, one zero kept in place of many, and more digits than
+    // any 32-bit value has: a longer token cannot be in range.
+    static constexpr std::size_t minimum_capacity = 16;
 
     explicit number_reader(std::istream& in, std::size_t capacity = default_capacity);
 
@@ -49,7 +52,10 @@ private:
 
     std::istream& in_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> large_buffer_;
+    // Used when there is no memory for the large one: slower, never wrong.
+    char small_buffer_[4 * minimum_capacity]{};
+    char* buffer_;
     char* begin_; // unread text is [begin_, end_)
     char* end_;
     bool input_ended_ = false;
