@@ -67,6 +67,26 @@ int fail_memory(std::ostream& out, std::ostream& err, std::uint32_t count,
     return fail(out, err, "nie je dost pamate pre ", count, " prvkov ", array_description, ".");
 }
 
+// Allocates array a or b, prompts for it and reads its elements. After a
+// failure, reported on err, it returns no array.
+element_array read_array(number_reader& reader, std::ostream& out, std::ostream& err,
+                         std::uint32_t count, char array_name)
+{
+    element_array elements = allocate_elements(count);
+    if (!elements) {
+        fail_memory(out, err, count, array_name == 'a' ? "pola a" : "pola b");
+        return nullptr;
+    }
+    out << "Zadajte " << count << " prvkov pola " << array_name << ":\n";
+    std::uint32_t elements_read = 0;
+    if (const read_status status = reader.read(count, elements.get(), elements_read);
+        status != read_status::ok) {
+        fail_element(out, err, status, array_name, elements_read + 1);
+        return nullptr;
+    }
+    return elements;
+}
+
 // Each value followed by one blank, formatted in large pieces: one stream
 // insertion per number would cost more than the sum itself.
 void write_elements(std::ostream& out, std::uint32_t count, const std::int32_t* elements)
@@ -105,27 +125,14 @@ int run_dialog(std::istream& in, std::ostream& out, std::ostream& err,
 
     // a, b and the sum are declared in the order they are allocated, so every
     // way out of here releases them in reverse: the sum, then b, then a.
-    std::uint32_t elements_read = 0;
-    const element_array a = allocate_elements(count);
+    const element_array a = read_array(reader, out, err, count, 'a');
     if (!a) {
-        return fail_memory(out, err, count, "pola a");
+        return EXIT_FAILURE;
     }
-    out << "Zadajte " << count << " prvkov pola a:\n";
-    if (const read_status status = reader.read(count, a.get(), elements_read);
-        status != read_status::ok) {
-        return fail_element(out, err, status, 'a', elements_read + 1);
-    }
-
-    const element_array b = allocate_elements(count);
+    const element_array b = read_array(reader, out, err, count, 'b');
     if (!b) {
-        return fail_memory(out, err, count, "pola b");
+        return EXIT_FAILURE;
     }
-    out << "Zadajte " << count << " prvkov pola b:\n";
-    if (const read_status status = reader.read(count, b.get(), elements_read);
-        status != read_status::ok) {
-        return fail_element(out, err, status, 'b', elements_read + 1);
-    }
-
     const element_array sum = allocate_elements(count);
     if (!sum) {
         return fail_memory(out, err, count, "suctu");

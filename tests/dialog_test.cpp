@@ -6,46 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <tuple>
 
 #include "dialog_cases.h"
+#include "piecewise_buffer.h"
 
 namespace {
-
-class trickling_buffer : public std::streambuf {
-public:
-    trickling_buffer(std::string text, std::size_t piece_size)
-        : text_(std::move(text)), piece_size_(piece_size)
-    {
-    }
-
-    [[nodiscard]] std::size_t underflow_calls() const { return underflow_calls_; }
-
-protected:
-    int_type underflow() override
-    {
-        ++underflow_calls_;
-        if (handed_over_ == text_.size()) {
-            return traits_type::eof();
-        }
-        const std::size_t piece = std::min(piece_size_, text_.size() - handed_over_);
-        char* start = text_.data() + handed_over_;
-        setg(start, start, start + piece);
-        handed_over_ += piece;
-        return traits_type::to_int_type(*start);
-    }
-
-private:
-    std::string text_;
-    std::size_t piece_size_;
-    std::size_t handed_over_ = 0;
-    std::size_t underflow_calls_ = 0;
-};
 
 using dialog_cases::dialog_case;
 
@@ -54,7 +23,7 @@ class DialogInMemory : public testing::TestWithParam<std::tuple<dialog_case, std
 TEST_P(DialogInMemory, GivesExactOutputAndStatus)
 {
     const auto& [test, piece_size] = GetParam();
-    trickling_buffer input_buffer(test.input, piece_size);
+    piecewise_buffer input_buffer(test.input, piece_size);
     std::istream in(&input_buffer);
     std::ostringstream out;
     std::ostringstream err;
@@ -81,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
 // that would block there (a terminal with nothing more typed) is not read.
 TEST(DialogInMemory, StopsReadingAfterLastElement)
 {
-    trickling_buffer input_buffer("1 1 2\n", 1);
+    piecewise_buffer input_buffer("1 1 2\n", 1);
     std::istream in(&input_buffer);
     std::ostringstream out;
     std::ostringstream err;

@@ -6,43 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "piecewise_buffer.h"
+
 namespace {
-
-// Hands over its text piece_size bytes at a time, as a pipe may.
-class piecewise_buffer : public std::streambuf {
-public:
-    piecewise_buffer(std::string text, std::size_t piece_size)
-        : text_(std::move(text)), piece_size_(piece_size)
-    {
-    }
-
-protected:
-    int_type underflow() override
-    {
-        if (handed_over_ == text_.size()) {
-            return traits_type::eof();
-        }
-        const std::size_t piece = std::min(piece_size_, text_.size() - handed_over_);
-        char* start = text_.data() + handed_over_;
-        setg(start, start, start + piece);
-        handed_over_ += piece;
-        return traits_type::to_int_type(*start);
-    }
-
-private:
-    std::string text_;
-    std::size_t piece_size_;
-    std::size_t handed_over_ = 0;
-};
 
 struct reader_case {
     std::string name;

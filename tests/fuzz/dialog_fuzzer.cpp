@@ -12,12 +12,12 @@
 #include <numeric>
 #include <optional>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/dialog.h"
+#include "piecewise_buffer.h"
 
 namespace {
 
@@ -133,33 +133,6 @@ outcome model(std::string_view input)
     result.out += "Sucet poli a a b je:\n" + sums + "\n";
     return result;
 }
-
-// Hands its text over a few bytes at a time.
-class piecewise_buffer : public std::streambuf {
-public:
-    piecewise_buffer(std::string_view text, std::size_t piece_size)
-        : text_(text), piece_size_(piece_size)
-    {
-    }
-
-protected:
-    int_type underflow() override
-    {
-        if (handed_over_ == text_.size()) {
-            return traits_type::eof();
-        }
-        const std::size_t piece = std::min(piece_size_, text_.size() - handed_over_);
-        char* start = text_.data() + handed_over_;
-        setg(start, start, start + piece);
-        handed_over_ += piece;
-        return traits_type::to_int_type(*start);
-    }
-
-private:
-    std::string text_;
-    std::size_t piece_size_;
-    std::size_t handed_over_ = 0;
-};
 
 void check(std::string_view input, std::size_t piece_size, std::size_t buffer_size,
            const outcome& expected)
