@@ -30,15 +30,6 @@ void check(bool ok, const char* what)
     }
 }
 
-// Close-on-exec: a pipe end the program inherited by accident would keep
-// its input from ever ending.
-void make_pipe(std::array<int, 2>& ends)
-{
-    check(pipe(ends.data()) == 0, "pipe");
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-}
-
 exit_report report_from(int status)
 {
     exit_report report;
@@ -89,19 +80,19 @@ std::vector<std::string> sucet_command()
     return command;
 }
 
-[[noreturn]] void become_sucet(const spawn_spec& spec, char* const* argv, char* const* envp)
+[[noreturn]] void become_sucet(const child_setup& setup, char* const* argv, char* const* envp)
 {
     if (setsid() < 0) {
         _exit(126);
     }
-    if (!spec.controlling_terminal.empty()) {
-        const int terminal = open(spec.controlling_terminal.c_str(), O_RDWR | O_CLOEXEC);
+    if (!setup.controlling_terminal.empty()) {
+        const int terminal = open(setup.controlling_terminal.c_str(), O_RDWR | O_CLOEXEC);
         if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) < 0) {
             _exit(126);
         }
         close(terminal);
     }
-    const int wanted[3] = {spec.stdin_fd, spec.stdout_fd, spec.stderr_fd};
+    const int wanted[3] = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
     // Move the sources above 2 first, so no dup2 overwrites another's source.
     int moved[3];
     for (int target = 0; target < 3; ++target) {
@@ -115,9 +106,9 @@ std::vector<std::string> sucet_command()
             _exit(126);
         }
     }
-    if (spec.address_space_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(spec.address_space_limit),
-                           static_cast<rlim_t>(spec.address_space_limit)};
+    if (setup.address_space_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(setup.address_space_limit),
+                           static_cast<rlim_t>(setup.address_space_limit)};
         setrlimit(RLIMIT_AS, &limit);
     }
     execve(argv[0], argv, envp);
@@ -126,18 +117,25 @@ std::vector<std::string> sucet_command()
 
 } // namespace
 
-pid_t spawn_sucet(const spawn_spec& spec)
+void make_pipe(std::array<int, 2>& ends)
+{
+    check(pipe(ends.data()) == 0, "pipe");
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+pid_t spawn_sucet(const child_setup& setup)
 {
     // Everything exec needs is built before fork.
     std::vector<std::string> argument_text = sucet_command();
-    argument_text.insert(argument_text.end(), spec.arguments.begin(), spec.arguments.end());
+    argument_text.insert(argument_text.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(argument_text.size() + 1);
     std::transform(argument_text.begin(), argument_text.end(), std::back_inserter(argv),
                    [](std::string& argument) { return argument.data(); });
     argv.push_back(nullptr);
 
-    std::vector<std::string> environment_text(spec.extra_environment);
+    std::vector<std::string> environment_text(setup.extra_environment);
     std::vector<char*> envp;
     envp.reserve(environment_text.size() + 1);
     std::transform(environment_text.begin(), environment_text.end(), std::back_inserter(envp),
@@ -150,7 +148,7 @@ pid_t spawn_sucet(const spawn_spec& spec)
     const pid_t pid = fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
-        become_sucet(spec, argv.data(), envp.data());
+        become_sucet(setup, argv.data(), envp.data());
     }
     return pid;
 }
@@ -282,17 +280,17 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
         stdout_fd = -1;
     }
 
-    spawn_spec spec;
-    spec.arguments = options.arguments;
-    spec.stdin_fd = in_pipe[0];
-    spec.stdout_fd = stdout_fd;
-    spec.stderr_fd = err_pipe[1];
-    spec.extra_environment = options.extra_environment;
-    spec.address_space_limit = options.address_space_limit;
+    child_setup setup;
+    setup.arguments = options.arguments;
+    setup.stdin_fd = in_pipe[0];
+    setup.stdout_fd = stdout_fd;
+    setup.stderr_fd = err_pipe[1];
+    setup.extra_environment = options.extra_environment;
+    setup.address_space_limit = options.address_space_limit;
 
     // A program that stops reading early must not kill the test runner.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    const pid_t pid = spawn_sucet(spec);
+    const pid_t pid = spawn_sucet(setup);
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);

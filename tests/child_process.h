@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ struct exit_report {
     int signal = 0;       // when ended by a signal
 };
 
-struct spawn_spec {
+struct child_setup {
     std::vector<std::string> arguments; // after the program's name
     int stdin_fd = -1;                  // -1 leaves the descriptor closed in the child
     int stdout_fd = -1;
@@ -31,7 +32,11 @@ struct spawn_spec {
     long address_space_limit = 0;               // bytes, 0 for none
 };
 
-pid_t spawn_sucet(const spawn_spec& spec);
+pid_t spawn_sucet(const child_setup& setup);
+
+// A pipe whose ends are closed on exec: an end the program inherited by
+// accident would keep its input from ever ending.
+void make_pipe(std::array<int, 2>& ends);
 
 // Waits for the child, killing it when it takes longer than the deadline.
 exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline);

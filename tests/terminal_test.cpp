@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -158,19 +159,18 @@ protected:
         // Typed before the program runs, this waits on the terminal however
         // fast the program is.
         tty_.type(typed_before_start);
-        test_support::spawn_spec spec;
-        spec.stdout_fd = tty_.terminal_fd();
-        spec.stderr_fd = tty_.terminal_fd();
-        spec.controlling_terminal = tty_.name();
-        int input_pipe[2] = {-1, -1};
+        test_support::child_setup setup;
+        setup.stdout_fd = tty_.terminal_fd();
+        setup.stderr_fd = tty_.terminal_fd();
+        setup.controlling_terminal = tty_.name();
+        std::array<int, 2> input_pipe{-1, -1};
         if (input_from_terminal) {
-            spec.stdin_fd = tty_.terminal_fd();
+            setup.stdin_fd = tty_.terminal_fd();
         } else {
-            ASSERT_EQ(pipe(input_pipe), 0);
-            fcntl(input_pipe[1], F_SETFD, FD_CLOEXEC);
-            spec.stdin_fd = input_pipe[0];
+            test_support::make_pipe(input_pipe);
+            setup.stdin_fd = input_pipe[0];
         }
-        pid_ = test_support::spawn_sucet(spec);
+        pid_ = test_support::spawn_sucet(setup);
         if (!input_from_terminal) {
             close(input_pipe[0]);
             ASSERT_EQ(write(input_pipe[1], piped_input.data(), piped_input.size()),
@@ -355,11 +355,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringWait,
 TEST(ProgramWithoutControllingTerminal, ReturnsAtOnceEvenWithTerminalInput)
 {
     pseudo_terminal tty;
-    test_support::spawn_spec spec;
-    spec.stdin_fd = tty.terminal_fd();
-    spec.stdout_fd = tty.terminal_fd();
-    spec.stderr_fd = tty.terminal_fd();
-    const pid_t pid = test_support::spawn_sucet(spec);
+    test_support::child_setup setup;
+    setup.stdin_fd = tty.terminal_fd();
+    setup.stdout_fd = tty.terminal_fd();
+    setup.stderr_fd = tty.terminal_fd();
+    const pid_t pid = test_support::spawn_sucet(setup);
     tty.type("1 1 1\n");
     ASSERT_TRUE(tty.wait_for_screen("2 \r\n"));
     const exit_report report = test_support::wait_for_exit(pid, patience);
