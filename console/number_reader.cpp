@@ -173,16 +173,15 @@ bool number_reader::refill()
     if (input_ended_) {
         return false;
     }
-    char* const buffer_begin = buffer_;
     if (begin_ == end_) {
-        begin_ = end_ = buffer_begin;
-    } else if (end_ == buffer_begin + capacity_) {
+        begin_ = end_ = buffer_;
+    } else if (end_ == buffer_ + capacity_) {
         const auto unread = static_cast<std::size_t>(end_ - begin_);
-        std::memmove(buffer_begin, begin_, unread);
-        begin_ = buffer_begin;
-        end_ = buffer_begin + unread;
+        std::memmove(buffer_, begin_, unread);
+        begin_ = buffer_;
+        end_ = buffer_ + unread;
     }
-    const auto room = static_cast<std::streamsize>(buffer_begin + capacity_ - end_);
+    const auto room = static_cast<std::streamsize>(buffer_ + capacity_ - end_);
 
     // First what the stream already holds, which never blocks.
     std::streamsize received = in_.readsome(end_, room);
