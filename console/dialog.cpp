@@ -1,12 +1,14 @@
 #include "console/dialog.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <istream>
 #include <memory>
 #include <new>
-#include <ostream>
+#include <span>
+#include <string_view>
 
 #include "arith/add_arrays.h"
 
@@ -14,8 +16,8 @@ namespace {
 
 using element_array = std::unique_ptr<std::int32_t[]>;
 
-constexpr const char* count_range = "cele cislo od 0 do 4294967295";
-constexpr const char* element_range = "cele cislo od -2147483648 do 2147483647";
+constexpr std::string_view count_range = "cele cislo od 0 do 4294967295";
+constexpr std::string_view element_range = "cele cislo od -2147483648 do 2147483647";
 
 // Not cleared: every element is written before it is read.
 element_array allocate_elements(std::uint32_t count)
@@ -23,128 +25,243 @@ element_array allocate_elements(std::uint32_t count)
     return element_array(new (std::nothrow) std::int32_t[count]);
 }
 
-// Ends the dialog on a failure: what was written so far reaches out first,
-// then one line explains the failure on err.
-int fail(std::ostream& out, std::ostream& err, const auto&... message)
+// Room for the digits of a count or a position.
+class decimal_digits {
+public:
+    std::string_view of(std::uint32_t value)
+    {
+        const char* const end =
+            std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr;
+        return {digits_.data(), static_cast<std::size_t>(end - digits_.data())};
+    }
+
+private:
+    std::array<char, 10> digits_{};
+};
+
+// Standard output, gathered in a piece of memory that goes out in one write
+// whenever it is full or the dialog is about to wait for input. After a
+// failed write nothing more is written.
+class output_writer {
+public:
+    static constexpr std::size_t piece_size = std::size_t{1} << 16;
+
+    output_writer(byte_sink& sink, std::span<char, piece_size> piece) : sink_(sink), piece_(piece)
+    {
+    }
+
+    // Texts are the program's own, far shorter than a piece.
+    void text(std::string_view text)
+    {
+        if (piece_.size() - used_ < text.size()) {
+            (void)write_piece();
+        }
+        text.copy(piece_.data() + used_, text.size());
+        used_ += text.size();
+    }
+
+    void number(std::uint32_t value)
+    {
+        decimal_digits digits;
+        text(digits.of(value));
+    }
+
+    // Each value followed by one blank: formatted straight into the piece,
+    // since going through text() per number would cost more than the sum.
+    // Stops at a failed write.
+    bool elements(std::uint32_t count, const std::int32_t* values)
+    {
+        // A sign, ten digits and the blank.
+        constexpr std::size_t longest_element = 12;
+        for (std::uint32_t index = 0; index < count; ++index) {
+            if (piece_.size() - used_ < longest_element && !write_piece()) {
+                return false;
+            }
+            char* const start = piece_.data() + used_;
+            char* const end = std::to_chars(start, piece_.data() + piece_.size(), values[index]).ptr;
+            *end = ' ';
+            used_ += static_cast<std::size_t>(end - start) + 1;
+        }
+        return true;
+    }
+
+    // Writes out what is gathered; false when this or an earlier write
+    // failed.
+    [[nodiscard]] bool flush() { return write_piece(); }
+
+private:
+    bool write_piece()
+    {
+        if (used_ > 0 && !failed_) {
+            failed_ = !sink_.write_all(piece_.first(used_));
+        }
+        used_ = 0;
+        return !failed_;
+    }
+
+    byte_sink& sink_;
+    std::span<char, piece_size> piece_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// One "Chyba: " line, gathered whole so that it goes out in one write and
+// cannot interleave with another writer of the same stream.
+class error_line {
+public:
+    error_line& operator<<(std::string_view text)
+    {
+        const std::size_t length = std::min(text.size(), line_.size() - 1 - used_);
+        text.copy(line_.data() + used_, length);
+        used_ += length;
+        return *this;
+    }
+
+    error_line& operator<<(std::uint32_t value)
+    {
+        decimal_digits digits;
+        return *this << digits.of(value);
+    }
+
+    error_line& operator<<(char c) { return *this << std::string_view(&c, 1); }
+
+    // Adds the line end and writes the line; nothing more can be done if that
+    // fails.
+    void write_to(byte_sink& err)
+    {
+        line_[used_++] = '\n';
+        (void)err.write_all(std::span<const char>(line_.data(), used_));
+    }
+
+private:
+    // The longest message, with the largest numbers in it, is under 100
+    // characters.
+    std::array<char, 160> line_{};
+    std::size_t used_ = 0;
+};
+
+template <typename... Parts> int fail(byte_sink& err, const Parts&... parts)
 {
-    out.flush();
-    err << "Chyba: ";
-    (err << ... << message);
-    err << '\n' << std::flush;
+    error_line line;
+    line << "Chyba: ";
+    (line << ... << parts);
+    line.write_to(err);
     return EXIT_FAILURE;
 }
 
-int fail_count(std::ostream& out, std::ostream& err, read_status status)
+int fail_write(byte_sink& err)
 {
-    switch (status) {
-    case read_status::end_of_input:
-        return fail(out, err, "vstup skoncil, ocakaval sa pocet prvkov (", count_range, ").");
-    case read_status::read_error:
-        return fail(out, err, "standardny vstup sa nepodarilo precitat.");
-    default:
-        return fail(out, err, "pocet prvkov musi byt ", count_range, ".");
-    }
+    return fail(err, "zapis na standardny vystup zlyhal.");
 }
 
-int fail_element(std::ostream& out, std::ostream& err, read_status status, char array_name,
-                 std::uint32_t position)
+int fail_read(byte_sink& err)
+{
+    return fail(err, "standardny vstup sa nepodarilo precitat.");
+}
+
+int fail_count(byte_sink& err, read_status status)
 {
     switch (status) {
     case read_status::end_of_input:
-        return fail(out, err, "vstup skoncil, ocakaval sa ", position, ". prvok pola ", array_name,
+        return fail(err, "vstup skoncil, ocakaval sa pocet prvkov (", count_range, ").");
+    case read_status::read_error:
+        return fail_read(err);
+    case read_status::bad_value:
+    case read_status::ok: // not a failure; callers pass only failures
+        break;
+    }
+    return fail(err, "pocet prvkov musi byt ", count_range, ".");
+}
+
+int fail_element(byte_sink& err, read_status status, char array_name, std::uint32_t position)
+{
+    switch (status) {
+    case read_status::end_of_input:
+        return fail(err, "vstup skoncil, ocakaval sa ", position, ". prvok pola ", array_name,
                     " (", element_range, ").");
     case read_status::read_error:
-        return fail(out, err, "standardny vstup sa nepodarilo precitat.");
-    default:
-        return fail(out, err, position, ". prvok pola ", array_name, " musi byt ", element_range,
-                    ".");
+        return fail_read(err);
+    case read_status::bad_value:
+    case read_status::ok: // not a failure; callers pass only failures
+        break;
     }
+    return fail(err, position, ". prvok pola ", array_name, " musi byt ", element_range, ".");
 }
 
-int fail_memory(std::ostream& out, std::ostream& err, std::uint32_t count,
-                const char* array_description)
+int fail_memory(byte_sink& err, std::uint32_t count, std::string_view array_description)
 {
-    return fail(out, err, "nie je dost pamate pre ", count, " prvkov ", array_description, ".");
+    return fail(err, "nie je dost pamate pre ", count, " prvkov ", array_description, ".");
 }
 
 // Allocates array a or b, prompts for it and reads its elements. After a
 // failure, reported on err, it returns no array.
-element_array read_array(number_reader& reader, std::ostream& out, std::ostream& err,
+element_array read_array(number_reader& reader, output_writer& out, byte_sink& err,
                          std::uint32_t count, char array_name)
 {
     element_array elements = allocate_elements(count);
     if (!elements) {
-        fail_memory(out, err, count, array_name == 'a' ? "pola a" : "pola b");
+        fail_memory(err, count, array_name == 'a' ? "pola a" : "pola b");
         return nullptr;
     }
-    out << "Zadajte " << count << " prvkov pola " << array_name << ":\n";
+    out.text("Zadajte ");
+    out.number(count);
+    out.text(array_name == 'a' ? " prvkov pola a:\n" : " prvkov pola b:\n");
+    if (!out.flush()) {
+        fail_write(err);
+        return nullptr;
+    }
     std::uint32_t elements_read = 0;
     if (const read_status status = reader.read(count, elements.get(), elements_read);
         status != read_status::ok) {
-        fail_element(out, err, status, array_name, elements_read + 1);
+        fail_element(err, status, array_name, elements_read + 1);
         return nullptr;
     }
     return elements;
 }
 
-// Each value followed by one blank, formatted in large pieces: one stream
-// insertion per number would cost more than the sum itself.
-void write_elements(std::ostream& out, std::uint32_t count, const std::int32_t* elements)
-{
-    constexpr std::size_t piece_size = std::size_t{1} << 16;
-    // A sign, ten digits and the blank.
-    constexpr std::size_t longest_element = 12;
-    char piece[piece_size];
-    char* const piece_end = piece + piece_size;
-    char* position = piece;
-    for (std::uint32_t index = 0; index < count; ++index) {
-        if (piece_end - position < static_cast<std::ptrdiff_t>(longest_element)) {
-            out.write(piece, position - piece);
-            position = piece;
-        }
-        position = std::to_chars(position, piece_end, elements[index]).ptr;
-        *position++ = ' ';
-    }
-    if (position != piece) {
-        out.write(piece, position - piece);
-    }
-}
-
 } // namespace
 
-int run_dialog(std::istream& in, std::ostream& out, std::ostream& err,
-               std::size_t input_buffer_size)
+int run_dialog(byte_source& in, byte_sink& out, byte_sink& err, std::size_t input_buffer_size)
 {
     number_reader reader(in, input_buffer_size);
+    std::array<char, output_writer::piece_size> output_piece;
+    output_writer writer(out, output_piece);
 
-    out << "\nZadajte pocet prvkov poli a a b: ";
+    writer.text("\nZadajte pocet prvkov poli a a b: ");
+    if (!writer.flush()) {
+        return fail_write(err);
+    }
     std::uint32_t count = 0;
     if (const read_status status = reader.read(count); status != read_status::ok) {
-        return fail_count(out, err, status);
+        return fail_count(err, status);
     }
 
     // a, b and the sum are declared in the order they are allocated, so every
     // way out of here releases them in reverse: the sum, then b, then a.
-    const element_array a = read_array(reader, out, err, count, 'a');
+    const element_array a = read_array(reader, writer, err, count, 'a');
     if (!a) {
         return EXIT_FAILURE;
     }
-    const element_array b = read_array(reader, out, err, count, 'b');
+    const element_array b = read_array(reader, writer, err, count, 'b');
     if (!b) {
         return EXIT_FAILURE;
     }
     const element_array sum = allocate_elements(count);
     if (!sum) {
-        return fail_memory(out, err, count, "suctu");
+        return fail_memory(err, count, "suctu");
     }
     add_arrays(count, a.get(), b.get(), sum.get());
 
-    out << "Sucet poli a a b je:\n";
-    write_elements(out, count, sum.get());
-    out << std::endl;
-    if (!out) {
-        // A full disk or a closed descriptor: the result did not arrive.
-        return fail(out, err, "zapis na standardny vystup zlyhal.");
+    writer.text("Sucet poli a a b je:\n");
+    if (!writer.elements(count, sum.get())) {
+        return fail_write(err);
     }
+    writer.text("\n");
+    if (!writer.flush()) {
+        // A full disk or a closed descriptor: the result did not arrive.
+        return fail_write(err);
+    }
+    // Only a run that used its input to the end says where that end was.
+    reader.give_back_unread();
     return EXIT_SUCCESS;
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 
+#include "console/byte_streams.h"
 #include "console/number_reader.h"
 
 // The whole conversation: asks for the count, reads the arrays a and b from
-// in, writes the prompts and their element-wise sums to out. On bad input, a
-// shortage of memory or a failed write it stops, writes one "Chyba: " line to
-// err and returns EXIT_FAILURE; otherwise it returns EXIT_SUCCESS. Prompts are
-// on screen before each wait for input as long as in is tied to out.
+// in, writes the prompts and their element-wise sums to out. Each prompt is
+// written out before the dialog reads the input it asks for.
+//
+// On bad input, a shortage of memory or a failed write it stops at once,
+// writes one "Chyba: " line to err in one write, and returns EXIT_FAILURE;
+// a failed write stops it before it reads any further. Otherwise it hands
+// what it read past the last number back to in and returns EXIT_SUCCESS.
 //
 // input_buffer_size sizes the chunks input is read in; tests make it small to
 // put numbers across chunk boundaries.
-int run_dialog(std::istream& in, std::ostream& out, std::ostream& err,
+int run_dialog(byte_source& in, byte_sink& out, byte_sink& err,
                std::size_t input_buffer_size = number_reader::default_capacity);

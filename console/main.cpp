@@ -1,17 +1,11 @@
-#include <iostream>
-
 #include "console/dialog.h"
+#include "console/standard_streams.h"
 #include "console/wait_for_key.h"
 
 // Command-line arguments are ignored.
 int main()
 {
-    // The C++ streams get buffers of their own instead of going through C
-    // stdio one call at a time. std::cin stays tied to std::cout, so every
-    // prompt is flushed before the program waits for input.
-    std::ios::sync_with_stdio(false);
-
-    const int status = run_dialog(std::cin, std::cout, std::cerr);
+    const int status = run_dialog(standard_input(), standard_output(), standard_error());
 
     // Also after a failure, so that a console window stays open on the
     // message.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <span>
 #include <system_error>
 
 namespace {
@@ -22,6 +24,15 @@ constexpr bool is_digit(char c)
 // Longer than any number in range with a few leading zeros: with this much
 // text in view, a number that std::from_chars stops inside is complete.
 constexpr std::ptrdiff_t lookahead = 32;
+
+// A sign, one zero kept in place of many, and ten digits: the longest token
+// a number in range needs once its leading zeros are squeezed.
+constexpr std::size_t longest_squeezed_number = 12;
+static_assert(number_reader::minimum_capacity > longest_squeezed_number,
+              "a full buffer must tell a number in range from a longer token");
+static_assert(number_reader::fallback_capacity >= number_reader::minimum_capacity);
+static_assert(number_reader::fallback_capacity > static_cast<std::size_t>(lookahead),
+              "the fallback buffer must still let numbers be read in place");
 
 // cppcheck does not see members read through structured bindings.
 struct parse_result {
@@ -47,14 +58,14 @@ inline parse_result parse_integer(const char* first, const char* last, Integer& 
 
 } // namespace
 
-number_reader::number_reader(std::istream& in, std::size_t capacity)
-    : in_(in), capacity_(std::max(capacity, minimum_capacity)),
-      large_buffer_(capacity_ > sizeof small_buffer_ ? new (std::nothrow) char[capacity_]
-                                                     : nullptr),
-      buffer_(large_buffer_ ? large_buffer_.get() : small_buffer_), begin_(buffer_), end_(buffer_)
+number_reader::number_reader(byte_source& source, std::size_t capacity)
+    : source_(source), capacity_(std::max(capacity, minimum_capacity)),
+      heap_buffer_(new (std::nothrow) char[capacity_]),
+      buffer_(heap_buffer_ ? heap_buffer_.get() : fallback_buffer_), begin_(buffer_),
+      end_(buffer_)
 {
-    if (!large_buffer_) {
-        capacity_ = std::min(capacity_, sizeof small_buffer_);
+    if (!heap_buffer_) {
+        capacity_ = fallback_capacity;
     }
 }
 
@@ -68,15 +79,25 @@ read_status number_reader::read(std::int32_t& value)
     return read_integer(value);
 }
 
-read_status number_reader::read(std::uint32_t count, std::int32_t* elements, std::uint32_t& read)
+read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
+                                std::uint32_t& elements_read)
 {
-    for (read = 0; read < count; ++read) {
-        const read_status status = read_integer(elements[read]);
+    for (elements_read = 0; elements_read < count; ++elements_read) {
+        const read_status status = read_integer(elements[elements_read]);
         if (status != read_status::ok) {
             return status;
         }
     }
     return read_status::ok;
+}
+
+void number_reader::give_back_unread()
+{
+    // [begin_, end_) is always the tail of what the source delivered: the
+    // buffer is only rearranged in front of begin_ or inside the token being
+    // read, which is used up by now.
+    source_.give_back(static_cast<std::size_t>(end_ - begin_));
+    begin_ = end_;
 }
 
 template <typename Integer> inline read_status number_reader::read_integer(Integer& value)
@@ -106,7 +127,7 @@ template <typename Integer> read_status number_reader::read_slowly(Integer& valu
     }
     char* token_end = nullptr;
     if (!find_token_end(token_end)) {
-        return in_.bad() ? read_status::read_error : read_status::bad_value;
+        return read_failed_ ? read_status::read_error : read_status::bad_value;
     }
     const auto [status, stop] = parse_integer(begin_, token_end, value);
     begin_ = token_end;
@@ -141,7 +162,7 @@ bool number_reader::find_token_end(char*& token_end)
             return false;
         }
         const std::ptrdiff_t scanned = end_ - begin_;
-        if (!refill() && in_.bad()) {
+        if (!refill() && read_failed_) {
             return false;
         }
         scan_from = begin_ + scanned;
@@ -181,30 +202,18 @@ bool number_reader::refill()
         begin_ = buffer_;
         end_ = buffer_ + unread;
     }
-    const auto room = static_cast<std::streamsize>(buffer_ + capacity_ - end_);
-
-    // First what the stream already holds, which never blocks.
-    std::streamsize received = in_.readsome(end_, room);
-    if (received == 0) {
-        // Nothing is held: wait for input. peek() flushes the tied output
-        // first, so a prompt is on screen while the program waits.
-        if (std::istream::traits_type::eq_int_type(in_.peek(), std::istream::traits_type::eof())) {
-            input_ended_ = true;
-            return false;
-        }
-        received = in_.readsome(end_, room);
-        if (received == 0) {
-            // A stream buffer that holds nothing itself (such as one
-            // synchronised with C stdio) hands over one character at a time.
-            *end_ = static_cast<char>(in_.get());
-            received = 1;
-        }
+    const std::span<char> room(end_, buffer_ + capacity_);
+    const std::optional<std::size_t> received = source_.read_some(room);
+    if (!received || *received == 0) {
+        input_ended_ = true;
+        read_failed_ = !received;
+        return false;
     }
-    end_ += received;
+    end_ += *received;
     return true;
 }
 
 read_status number_reader::end_status() const
 {
-    return in_.bad() ? read_status::read_error : read_status::end_of_input;
+    return read_failed_ ? read_status::read_error : read_status::end_of_input;
 }

@@ -4,8 +4,10 @@
 // standard error and exit status it must give. The in-memory dialog tests
 // and the tests of the built program run the same rows.
 
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dialog_cases {
@@ -64,9 +66,59 @@ inline std::string element_is_missing(const std::string& position, char array_na
            " (cele cislo od -2147483648 do 2147483647).\n";
 }
 
+// The default input buffer's size: numbers that reach its end and beyond.
+constexpr std::size_t buffer_full = std::size_t{1} << 20;
+
+// The result goes out in pieces of 64 KiB. After a prefix come only sums of
+// the greatest length (-2147483648 and its blank), so that over prefixes of
+// every length modulo 12 one of them ends exactly at a piece's end.
+inline dialog_case longest_sums_after(std::size_t remainder)
+{
+    // Short sums of two bytes ("0 "), led by one of three ("10 ") when the
+    // prefix is odd; an odd prefix is then 12 bytes longer, so as not to be
+    // shorter than three.
+    const std::size_t prefix_bytes = remainder % 2 == 0 ? remainder : remainder + 12;
+    std::string a;
+    std::string sums;
+    std::size_t count = 0;
+    if (prefix_bytes % 2 == 1) {
+        a += "10 ";
+        sums += "10 ";
+        ++count;
+    }
+    while (sums.size() < prefix_bytes) {
+        a += "0 ";
+        sums += "0 ";
+        ++count;
+    }
+    constexpr std::size_t longest_sums = 6000; // more than a piece holds
+    for (std::size_t i = 0; i < longest_sums; ++i) {
+        a += "-2147483648 ";
+        sums += "-2147483648 ";
+    }
+    count += longest_sums;
+    std::string b;
+    for (std::size_t i = 0; i < count; ++i) {
+        b += "0 ";
+    }
+    return {"LongestSumsAfter" + std::to_string(prefix_bytes) + "Bytes",
+            std::to_string(count) + "\n" + a + "\n" + b + "\n",
+            finished(std::to_string(count), sums), "", 0};
+}
+
+inline std::vector<dialog_case> longest_sums_at_every_offset()
+{
+    std::vector<dialog_case> cases;
+    for (std::size_t remainder = 0; remainder < 12; ++remainder) {
+        cases.push_back(longest_sums_after(remainder));
+    }
+    return cases;
+}
+
 inline const std::vector<dialog_case>& all()
 {
-    static const std::vector<dialog_case> cases = {
+    static const std::vector<dialog_case> cases = [] {
+        std::vector<dialog_case> rows = {
         // Valid input: every byte of the conversation.
         {"Example", "3\n1 2 3\n4 5 6\n",
          "\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\n"
@@ -122,7 +174,23 @@ inline const std::vector<dialog_case>& all()
         {"InputEndsInArrayB", "2\n1 2\n3\n", through_prompt_b("2"), element_is_missing("2", 'b'),
          1},
         {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"), element_is_bad("2", 'b'), 1},
-    };
+        // Past 32 characters, where numbers are read in place.
+        {"LetterGluedToLongNumber", "2 12345678901x 1" + std::string(40, ' ') + "\n",
+         through_prompt_a("2"), element_is_bad("1", 'a'), 1},
+
+        // Numbers that fill the whole input buffer, or run across its end.
+        {"CountOfOneBufferOfZeros", std::string(buffer_full, '0') + "\n", finished("0", ""), "",
+         0},
+        {"ElementLongerThanTheBuffer", "1 " + std::string(buffer_full + 10, '1') + " 2\n",
+         through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+        {"ElementAcrossTheBufferEndAfterZeros", "1 " + std::string(buffer_full, '0') + "5 7",
+         finished("1", "12 "), "", 0},
+        };
+        for (dialog_case& row : longest_sums_at_every_offset()) {
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
     return cases;
 }
 

@@ -1,39 +1,84 @@
-// The dialog on in-memory streams. Input arrives through a stream buffer that
-// hands it over a few bytes at a time, as a terminal or pipe may: every
-// number then gets split across buffer boundaries, or ends exactly at one.
+// The dialog on in-memory streams. Input arrives a few bytes at a time, as a
+// terminal or pipe may deliver it: every number then gets split across read
+// boundaries, or ends exactly at one.
 
 #include "console/dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <sstream>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <tuple>
 
 #include "dialog_cases.h"
-#include "piecewise_buffer.h"
+#include "memory_streams.h"
+
+namespace {
+
+// Array allocations that fail on purpose: the first nothrow array allocation
+// of `size` bytes after `skipped` of them have succeeded. Set by a test, for
+// that test only.
+struct planned_failure {
+    std::size_t size = 0; // 0: none planned
+    int skipped = 0;
+};
+planned_failure planned;
+
+} // namespace
+
+// The dialog and the reader allocate with nothrow array new; everything else
+// in these tests allocates otherwise.
+void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept
+{
+    if (planned.size != 0 && size == planned.size && planned.skipped-- == 0) {
+        planned.size = 0;
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete[](void* block, const std::nothrow_t& /*unused*/) noexcept
+{
+    ::operator delete[](block);
+}
 
 namespace {
 
 using dialog_cases::dialog_case;
+
+struct dialog_run {
+    memory_sink out;
+    memory_sink err;
+    int status = -1;
+};
+
+dialog_run run_in_memory(piecewise_source& in, std::size_t buffer_size = number_reader::default_capacity)
+{
+    dialog_run run;
+    run.status = run_dialog(in, run.out, run.err, buffer_size);
+    return run;
+}
 
 class DialogInMemory : public testing::TestWithParam<std::tuple<dialog_case, std::size_t>> {};
 
 TEST_P(DialogInMemory, GivesExactOutputAndStatus)
 {
     const auto& [test, piece_size] = GetParam();
-    piecewise_buffer input_buffer(test.input, piece_size);
-    std::istream in(&input_buffer);
-    std::ostringstream out;
-    std::ostringstream err;
-    in.tie(&out);
+    piecewise_source in(test.input, piece_size);
+    const dialog_run run = run_in_memory(in);
 
-    const int status = run_dialog(in, out, err);
-
-    EXPECT_EQ(out.str(), test.out);
-    EXPECT_EQ(err.str(), test.err);
-    EXPECT_EQ(status, test.status);
+    EXPECT_EQ(run.out.str(), test.out);
+    EXPECT_EQ(run.err.str(), test.err);
+    // A message is one write, so that it cannot interleave with another
+    // writer's.
+    EXPECT_LE(run.err.writes().size(), 1U);
+    EXPECT_EQ(run.status, test.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
@@ -46,18 +91,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
                                     std::to_string(std::get<1>(test_info.param));
                          });
 
-// The reader never asks for input beyond the last element of b: a stream
+// The reader never asks for input beyond the last element of b: a source
 // that would block there (a terminal with nothing more typed) is not read.
-TEST(DialogInMemory, StopsReadingAfterLastElement)
+// What it read past that number goes back, for the next reader of a file.
+TEST(DialogInMemory, StopsReadingAfterLastElementAndGivesBackTheRest)
 {
-    piecewise_buffer input_buffer("1 1 2\n", 1);
-    std::istream in(&input_buffer);
-    std::ostringstream out;
-    std::ostringstream err;
+    piecewise_source one_byte_at_a_time("1 1 2\nREST\n", 1);
+    ASSERT_EQ(run_in_memory(one_byte_at_a_time).status, 0);
+    // Six reads: "1 1 2" and the line end that ends the 2.
+    EXPECT_EQ(one_byte_at_a_time.read_calls(), 6U);
+    EXPECT_EQ(one_byte_at_a_time.rest(), "\nREST\n");
 
-    ASSERT_EQ(run_dialog(in, out, err), 0);
-    // Six bytes, one per call: "1 1 2" and the line end that ends the 2.
-    EXPECT_EQ(input_buffer.underflow_calls(), 6U);
+    piecewise_source all_at_once("1 1 2\nREST\n", 1 << 20);
+    ASSERT_EQ(run_in_memory(all_at_once).status, 0);
+    EXPECT_EQ(all_at_once.rest(), "\nREST\n");
+}
+
+TEST(DialogInMemory, GivesNothingBackAfterAFailure)
+{
+    piecewise_source in("2 1 x 3 4\nREST\n", 1 << 20);
+    ASSERT_EQ(run_in_memory(in).status, 1);
+    EXPECT_EQ(in.rest(), "");
+}
+
+const std::string write_failed = "Chyba: zapis na standardny vystup zlyhal.\n";
+
+// A failed write stops the dialog before it reads anything more, and it is
+// the failure reported, even with bad input waiting.
+TEST(DialogInMemory, StopsAtFirstFailedWrite)
+{
+    piecewise_source in("x", 1);
+    memory_sink out = memory_sink::failing();
+    memory_sink err;
+    EXPECT_EQ(run_dialog(in, out, err), 1);
+    EXPECT_EQ(err.str(), write_failed);
+    EXPECT_EQ(out.failed_writes(), 1U);
+    EXPECT_EQ(in.read_calls(), 0U);
+}
+
+TEST(DialogInMemory, ReportsInputThatCannotBeRead)
+{
+    const std::string read_failed = "Chyba: standardny vstup sa nepodarilo precitat.\n";
+    for (const std::string input : {"", "2 1", "2 1 2 3"}) {
+        piecewise_source in(input, 1);
+        in.fail_after_text();
+        const dialog_run run = run_in_memory(in);
+        EXPECT_EQ(run.err.str(), read_failed) << "input \"" << input << '"';
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// Each array that cannot be allocated is named; the third one is the sum.
+struct allocation_case {
+    std::string name;
+    int skipped; // arrays of the count's size allocated before the failing one
+    std::string err;
+};
+
+void PrintTo(const allocation_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ArrayAllocation : public testing::TestWithParam<allocation_case> {};
+
+TEST_P(ArrayAllocation, FailureIsReported)
+{
+    const allocation_case& test = GetParam();
+    piecewise_source in("5 1 2 3 4 5 6 7 8 9 10\n", 1 << 20);
+    planned = {5 * sizeof(std::int32_t), test.skipped};
+    const dialog_run run = run_in_memory(in);
+    planned = {};
+    EXPECT_EQ(run.err.str(), test.err);
+    EXPECT_EQ(run.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrayAllocation,
+    testing::Values(allocation_case{"ArrayA", 0, "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
+                    allocation_case{"ArrayB", 1, "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
+                    allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
+    [](const auto& test_info) { return test_info.param.name; });
+
+// Without memory for the input buffer, the reader works in a small one of
+// its own: far more input than that still gives the right result.
+TEST(DialogInMemory, ReadsRightInTheFallbackBuffer)
+{
+    const dialog_case& test = dialog_cases::longest_sums_after(5);
+    piecewise_source in(test.input, 1 << 20);
+    planned = {number_reader::default_capacity, 0};
+    const dialog_run run = run_in_memory(in);
+    EXPECT_EQ(planned.size, 0U) << "the input buffer was not allocated as planned";
+    planned = {};
+    EXPECT_EQ(run.out.str(), test.out);
+    EXPECT_EQ(run.status, 0);
 }
 
 } // namespace

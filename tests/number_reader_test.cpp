@@ -1,6 +1,7 @@
 // The number reader with buffers barely larger than a number, so that every
 // number starts, ends or is split at a buffer boundary somewhere, combined
-// with input that arrives a few bytes at a time.
+// with input that arrives a few bytes at a time. Each buffer is allocated at
+// exactly its size, so AddressSanitizer sees a read or write past its end.
 
 #include "console/number_reader.h"
 
@@ -8,12 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "piecewise_buffer.h"
+#include "memory_streams.h"
 
 namespace {
 
@@ -84,9 +84,8 @@ class NumberReader
 TEST_P(NumberReader, ReadsNumbersAcrossBufferBoundaries)
 {
     const auto& [test, capacity, piece_size] = GetParam();
-    piecewise_buffer source(test.text, piece_size);
-    std::istream in(&source);
-    number_reader reader(in, capacity);
+    piecewise_source source(test.text, piece_size);
+    number_reader reader(source, capacity);
 
     std::vector<std::int32_t> values;
     std::int32_t value = 0;

@@ -11,13 +11,12 @@
 #include <cstdlib>
 #include <numeric>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/dialog.h"
-#include "piecewise_buffer.h"
+#include "memory_streams.h"
 
 namespace {
 
@@ -137,10 +136,9 @@ outcome model(std::string_view input)
 void check(std::string_view input, std::size_t piece_size, std::size_t buffer_size,
            const outcome& expected)
 {
-    piecewise_buffer source(input, piece_size);
-    std::istream in(&source);
-    std::ostringstream out;
-    std::ostringstream err;
+    piecewise_source in(input, piece_size);
+    memory_sink out;
+    memory_sink err;
     const int status = run_dialog(in, out, err, buffer_size);
     if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
         std::fprintf(stderr,
