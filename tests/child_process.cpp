@@ -42,7 +42,6 @@ exit_report report_from(int status)
     return report;
 }
 
-// Between fork and exec only async-signal-safe calls are made.
 std::string environment_or(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
@@ -80,6 +79,8 @@ std::vector<std::string> sucet_command()
     return command;
 }
 
+// Runs in the child between fork and exec, so it makes only
+// async-signal-safe calls.
 [[noreturn]] void become_sucet(const child_setup& setup, char* const* argv, char* const* envp)
 {
     if (setsid() < 0) {
@@ -280,13 +281,10 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
         stdout_fd = -1;
     }
 
-    child_setup setup;
-    setup.arguments = options.arguments;
-    setup.stdin_fd = in_pipe[0];
+    child_setup setup = options.child;
+    setup.stdin_fd = options.stdin_fd >= 0 ? options.stdin_fd : in_pipe[0];
     setup.stdout_fd = stdout_fd;
     setup.stderr_fd = err_pipe[1];
-    setup.extra_environment = options.extra_environment;
-    setup.address_space_limit = options.address_space_limit;
 
     // A program that stops reading early must not kill the test runner.
     (void)std::signal(SIGPIPE, SIG_IGN);

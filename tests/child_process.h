@@ -51,15 +51,16 @@ struct piped_run {
 };
 
 struct pipe_options {
-    std::vector<std::string> arguments;
+    // Arguments, environment and limits; run_piped sets the descriptors.
+    child_setup child;
     std::string stdout_path; // a file to write to instead of a pipe
     bool close_stdout = false;
-    std::vector<std::string> extra_environment;
-    long address_space_limit = 0;
+    int stdin_fd = -1; // a descriptor to read from instead of a pipe with the input
 };
 
-// Runs the program with input on a pipe, collecting standard output and
-// standard error; the child has no controlling terminal.
+// Runs the program with input on a pipe (or on options.stdin_fd),
+// collecting standard output and standard error; the child has no
+// controlling terminal.
 piped_run run_piped(const std::string& input, const pipe_options& options = {});
 
 // True when the program under test was built with AddressSanitizer.

@@ -2,10 +2,17 @@
 // with no controlling terminal, so the closing key wait returns at once;
 // a run that hung there would fail on the harness's deadline.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "child_process.h"
 #include "dialog_cases.h"
@@ -35,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramOverPipes, testing::ValuesIn(dialog_cases
 TEST(ProgramOverPipes, IgnoresCommandLineArguments)
 {
     pipe_options options;
-    options.arguments = {"--help", "7", ""};
+    options.child.arguments = {"--help", "7", ""};
     const auto run = run_piped("1 2 3\n", options);
     EXPECT_EQ(run.out, as_written(dialog_cases::finished("1", "5 ")));
     EXPECT_EQ(run.err, "");
@@ -44,22 +51,159 @@ TEST(ProgramOverPipes, IgnoresCommandLineArguments)
 
 const std::string write_failed = "Chyba: zapis na standardny vystup zlyhal.\n";
 
-TEST(ProgramOverPipes, ReportsFullDevice)
+// Standard output that cannot be written, with the input good, bad or not
+// there: the write failure is what is reported, at the first prompt.
+struct unwritable_case {
+    std::string name;
+    std::string input;
+    bool close_stdout; // else /dev/full
+};
+
+void PrintTo(const unwritable_case& test, std::ostream* out)
 {
+    *out << test.name;
+}
+
+class UnwritableOutput : public testing::TestWithParam<unwritable_case> {};
+
+TEST_P(UnwritableOutput, ReportsTheWriteFailure)
+{
+    const unwritable_case& test = GetParam();
     pipe_options options;
-    options.stdout_path = "/dev/full";
-    const auto run = run_piped("3\n1 2 3\n4 5 6\n", options);
+    if (test.close_stdout) {
+        options.close_stdout = true;
+    } else {
+        options.stdout_path = "/dev/full";
+    }
+    const auto run = run_piped(test.input, options);
     EXPECT_EQ(run.err, as_written(write_failed));
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 
-TEST(ProgramOverPipes, ReportsClosedStandardOutput)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableOutput,
+    testing::Values(unwritable_case{"FullDevice", "3\n1 2 3\n4 5 6\n", false},
+                    unwritable_case{"FullDeviceWithBadCount", "x", false},
+                    unwritable_case{"FullDeviceWithoutInput", "", false},
+                    unwritable_case{"ClosedDescriptor", "1 1 1\n", true},
+                    unwritable_case{"ClosedDescriptorWithBadElement", "1 x", true}),
+    [](const auto& test_info) { return test_info.param.name; });
+
+// The program gives up at the first prompt that cannot be written, without
+// waiting for input that has not arrived.
+TEST(ProgramOverPipes, EndsAtFailedWriteBeforeTheRestOfTheInputArrives)
 {
+    std::array<int, 2> input{};
+    test_support::make_pipe(input);
+    std::array<int, 2> errors{};
+    test_support::make_pipe(errors);
+    test_support::child_setup setup;
+    setup.stdin_fd = input[0];
+    setup.stdout_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    setup.stderr_fd = errors[1];
+    ASSERT_EQ(write(input[1], "3\n", 2), 2);
+    const pid_t pid = test_support::spawn_sucet(setup);
+    close(input[0]);
+    close(setup.stdout_fd);
+    close(errors[1]);
+
+    // The rest of the input would come later; the program must be gone by
+    // then. It reads nothing after the failed prompt, so it ends however long
+    // the input takes.
+    const auto report = test_support::wait_for_exit(pid, std::chrono::seconds(20));
+    EXPECT_EQ(report.exit_status, 1);
+    std::array<char, 256> message{};
+    const ssize_t got = read(errors[0], message.data(), message.size());
+    EXPECT_EQ(std::string(message.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))),
+              as_written(write_failed));
+    close(input[1]);
+    close(errors[0]);
+}
+
+TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)
+{
+    if (test_support::sucet_runs_through_runner()) {
+        GTEST_SKIP() << "wine reads a directory on standard input as empty";
+    }
     pipe_options options;
-    options.close_stdout = true;
-    const auto run = run_piped("1 1 1\n", options);
-    EXPECT_EQ(run.err, as_written(write_failed));
+    options.stdin_fd = open("/", O_RDONLY | O_CLOEXEC); // read(2) fails with EISDIR
+    ASSERT_GE(options.stdin_fd, 0);
+    const auto run = run_piped("", options);
+    close(options.stdin_fd);
+    EXPECT_EQ(run.out, dialog_cases::count_prompt);
+    EXPECT_EQ(run.err, "Chyba: standardny vstup sa nepodarilo precitat.\n");
     EXPECT_EQ(run.exit.exit_status, 1);
+}
+
+// A file with its data after the input: where the program leaves the shared
+// offset is where the next reader, such as `cat` in `{ sucet; cat; } < f`,
+// starts.
+class InputFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string path = testing::TempDir() + "sucet-input-XXXXXX";
+        fd_ = mkstemp(path.data());
+        ASSERT_GE(fd_, 0);
+        unlink(path.c_str());
+    }
+    void TearDown() override { close(fd_); }
+
+    void hold(const std::string& text) const
+    {
+        ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
+    }
+
+    [[nodiscard]] test_support::piped_run run_on_file() const
+    {
+        pipe_options options;
+        options.stdin_fd = fd_;
+        return run_piped("", options);
+    }
+
+    [[nodiscard]] std::string rest() const
+    {
+        std::string text;
+        std::array<char, 4096> chunk{};
+        ssize_t got = 0;
+        while ((got = read(fd_, chunk.data(), chunk.size())) > 0) {
+            text.append(chunk.data(), static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+    int fd_ = -1;
+};
+
+TEST_F(InputFile, RestIsLeftForTheNextReader)
+{
+    hold("1 1 2\nREST\n");
+    const auto run = run_on_file();
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished("1", "3 ")));
+    EXPECT_EQ(run.exit.exit_status, 0);
+    EXPECT_EQ(rest(), "\nREST\n");
+}
+
+TEST_F(InputFile, ConsecutiveRunsTakeOneDataSetEach)
+{
+    hold("2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n");
+    for (const auto& [count, sums] : {std::pair{"2", "4 6 "}, std::pair{"1", "30 "},
+                                      std::pair{"3", "0 0 0 "}}) {
+        const auto run = run_on_file();
+        EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
+        EXPECT_EQ(run.exit.exit_status, 0);
+    }
+    EXPECT_EQ(rest(), "\n");
+}
+
+TEST_F(InputFile, OffsetIsLeftAloneAfterAFailure)
+{
+    const std::string text = "2 1 x 3 4\nREST\n";
+    hold(text);
+    const auto run = run_on_file();
+    EXPECT_EQ(run.exit.exit_status, 1);
+    EXPECT_EQ(rest(), "") << "the program read the whole short file and gave nothing back";
 }
 
 // AddressSanitizer says on standard error that it refused the allocation.
@@ -84,10 +228,10 @@ TEST(ProgramOverPipes, ReportsArrayThatCannotBeAllocated)
     }
     pipe_options options;
     if (test_support::sucet_uses_address_sanitizer()) {
-        options.extra_environment = {
+        options.child.extra_environment = {
             "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024"};
     } else {
-        options.address_space_limit = 1L << 30;
+        options.child.address_space_limit = 1L << 30;
     }
     const auto run = run_piped("300000000\n1 2 3\n", options);
     EXPECT_EQ(run.out, dialog_cases::count_prompt);
