@@ -101,7 +101,8 @@ TEST(ProgramOverPipes, EndsAtFailedWriteBeforeTheRestOfTheInputArrives)
     setup.stdin_fd = input[0];
     setup.stdout_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     setup.stderr_fd = errors[1];
-    ASSERT_EQ(write(input[1], "3\n", 2), 2);
+    // Not even the count is complete yet.
+    ASSERT_EQ(write(input[1], "3", 1), 1);
     const pid_t pid = test_support::spawn_sucet(setup);
     close(input[0]);
     close(setup.stdout_fd);
