@@ -1,6 +1,7 @@
 # The everyday commands; CMake does the building.
 #   make run    build the optimised program and start it
 #   make test   build with sanitizers and run every test
+#   make test-libcxx  the same with clang++ and libc++ (macOS's library)
 #   make build  only build build/release/sucet
 #   make windows  cross-build build/windows/sucet.exe and run the pipe tests
 #               against it under wine
@@ -10,15 +11,17 @@
 #               (/usr/local); DESTDIR is honoured
 #   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
 #               after a clang++ build of everything with warnings as errors
-#   make bench  time the program against a minimal reader on large inputs
-#               (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets the runs)
+#   make bench  time the program against a minimal reader on large inputs,
+#               built with libstdc++ and with libc++; fails when a goal is
+#               missed (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets
+#               the runs)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # In CI every build treats warnings as errors.
 WERROR = $(if $(CI),-DSUCET_WERROR=ON)
 
-.PHONY: build run install test windows fuzz lint bench clean
+.PHONY: build run install test test-libcxx windows fuzz lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -38,6 +41,11 @@ test:
 	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+test-libcxx:
+	cmake --preset test-libcxx $(WERROR)
+	cmake --build --preset test-libcxx -j $(JOBS)
+	ctest --preset test-libcxx -j $(JOBS)
 
 windows:
 	cmake --preset windows $(WERROR)
@@ -66,12 +74,17 @@ fuzz:
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)
 
+# The program and the baseline with each standard library: libstdc++ (g++)
+# and libc++ (clang++, as on macOS).
 bench:
 	cmake --preset release -DSUCET_BENCH=ON
 	cmake --build --preset release -j $(JOBS) --target sucet baseline make_input measure add_arrays_bench
+	cmake --preset release-libcxx
+	cmake --build --preset release-libcxx -j $(JOBS) --target sucet baseline
 	build/release/bench/add_arrays_bench --benchmark_min_time=0.2
-	python3 bench/run.py --program build/release/sucet \
-	    --baseline build/release/bench/baseline \
+	python3 bench/run.py \
+	    --pair libstdc++ build/release/sucet build/release/bench/baseline \
+	    --pair libc++ build/release-libcxx/sucet build/release-libcxx/bench/baseline \
 	    --make-input build/release/bench/make_input \
 	    --measure build/release/bench/measure \
 	    --directory build/bench-inputs --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Times the program against the baseline on large generated inputs.
 
-For each size: generates the input once (fixed seed), checks that the
-program and the baseline write identical bytes, then runs the two in turn
-with standard input from the file and standard output to /dev/null, and
+Each --pair names a build: a label, the program and the baseline built the
+same way (with the same compiler and standard library). For each size the
+input is generated once (fixed seed); the program and the baseline of each
+pair must write identical bytes; then all of them run in turn, --runs times,
+with standard input from the file and standard output to /dev/null. It
 reports the median wall time of each, their ratio and the program's peak
 resident memory, both taken by a small launcher (see measure.cpp).
+
+It exits with status 1 when a figure misses its goal, unless --report-only
+is given (as for a smoke run on tiny inputs, where timings mean nothing).
 """
 
 import argparse
@@ -16,7 +21,8 @@ import subprocess
 import sys
 
 MIB = 1 << 20
-TIME_GOAL = 1.5       # program time / baseline time, at most
+TIME_GOAL = 1.1       # program time / baseline time, at most ...
+TIME_GOAL_FROM = 10**7  # ... from this many elements on, where noise is small
 SCALING_GOAL = 1.25   # time per element, largest size over 10^7, at most
 
 
@@ -54,52 +60,76 @@ def timed_run(measure, command, input_path):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--baseline", required=True)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--pair", nargs=3, action="append", required=True,
+                        metavar=("LABEL", "PROGRAM", "BASELINE"))
     parser.add_argument("--make-input", required=True)
     parser.add_argument("--measure", required=True, help="the measuring launcher")
     parser.add_argument("--directory", required=True, help="for generated inputs")
     parser.add_argument("--sizes", type=int, nargs="+", default=[10**6, 10**7])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--report-only", action="store_true",
+                        help="print the figures but do not judge them")
     args = parser.parse_args()
     os.makedirs(args.directory, exist_ok=True)
 
-    print(f"{'elements':>11} {'program s':>10} {'baseline s':>10} {'ratio':>6} "
-          f"{'peak MiB':>9} {'budget MiB':>10} {'ns/element':>10}")
-    per_element = {}
-    ok = True
+    print(f"{'library':>10} {'elements':>11} {'program s':>10} {'baseline s':>10} "
+          f"{'ratio':>6} {'peak MiB':>9} {'budget MiB':>10} {'ns/element':>10}")
+    per_element = {label: {} for label, _, _ in args.pair}
+    missed = []
     for count in args.sizes:
         path = generate(args.make_input, count, args.directory)
-        program_digest, program_status = output_digest(args.program, path)
-        baseline_digest, _ = output_digest(args.baseline, path)
-        if program_status != 0 or program_digest != baseline_digest:
-            sys.exit(f"{count} elements: the program's output differs from the baseline's")
+        for label, program, baseline in args.pair:
+            program_digest, program_status = output_digest(program, path)
+            baseline_digest, _ = output_digest(baseline, path)
+            if program_status != 0 or program_digest != baseline_digest:
+                sys.exit(f"{label}, {count} elements: "
+                         "the program's output differs from the baseline's")
 
-        program_times, baseline_times, peaks = [], [], []
+        times = {label: ([], [], []) for label, _, _ in args.pair}
+        # In turn, so that a change in the machine's load touches all alike.
         for _ in range(args.runs):
-            seconds, peak = timed_run(args.measure, args.program, path)
-            program_times.append(seconds)
-            peaks.append(peak)
-            baseline_times.append(timed_run(args.measure, args.baseline, path)[0])
-        program_s = statistics.median(program_times)
-        baseline_s = statistics.median(baseline_times)
-        ratio = program_s / baseline_s
-        peak = max(peaks)
-        budget = 12 * count + 8 * MIB
-        per_element[count] = program_s / max(count, 1)
-        ok &= ratio <= TIME_GOAL and peak <= budget
-        print(f"{count:>11} {program_s:>10.3f} {baseline_s:>10.3f} {ratio:>6.2f} "
-              f"{peak / MIB:>9.1f} {budget / MIB:>10.1f} {per_element[count] * 1e9:>10.1f}")
+            for label, program, baseline in args.pair:
+                program_times, baseline_times, peaks = times[label]
+                seconds, peak = timed_run(args.measure, program, path)
+                program_times.append(seconds)
+                peaks.append(peak)
+                baseline_times.append(timed_run(args.measure, baseline, path)[0])
 
-    largest = max(per_element)
-    if 10**7 in per_element and largest > 10**7:
-        scaling = per_element[largest] / per_element[10**7]
-        ok &= scaling <= SCALING_GOAL
-        print(f"time per element at {largest} over 10^7: {scaling:.2f} "
-              f"(goal {SCALING_GOAL})")
-    print(f"goals: ratio at most {TIME_GOAL}, peak memory within budget: "
-          + ("met" if ok else "NOT MET"))
+        for label, _, _ in args.pair:
+            program_times, baseline_times, peaks = times[label]
+            program_s = statistics.median(program_times)
+            baseline_s = statistics.median(baseline_times)
+            ratio = program_s / baseline_s
+            peak = max(peaks)
+            budget = 12 * count + 8 * MIB
+            per_element[label][count] = program_s / max(count, 1)
+            if count >= TIME_GOAL_FROM and ratio > TIME_GOAL:
+                missed.append(f"{label}, {count} elements: ratio {ratio:.2f}")
+            if peak > budget:
+                missed.append(f"{label}, {count} elements: peak {peak / MIB:.1f} MiB")
+            print(f"{label:>10} {count:>11} {program_s:>10.3f} {baseline_s:>10.3f} "
+                  f"{ratio:>6.2f} {peak / MIB:>9.1f} {budget / MIB:>10.1f} "
+                  f"{per_element[label][count] * 1e9:>10.1f}")
+
+    for label, figures in per_element.items():
+        largest = max(figures)
+        if 10**7 in figures and largest > 10**7:
+            scaling = figures[largest] / figures[10**7]
+            if scaling > SCALING_GOAL:
+                missed.append(f"{label}: time per element grows {scaling:.2f} times")
+            print(f"{label}: time per element at {largest} over 10^7: {scaling:.2f} "
+                  f"(goal {SCALING_GOAL})")
+
+    print(f"goals: ratio at most {TIME_GOAL} from {TIME_GOAL_FROM} elements on, "
+          "peak memory within budget")
+    if args.report_only:
+        return
+    for miss in missed:
+        print(f"missed: {miss}")
+    print("goals met" if not missed else "goals NOT met")
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":
