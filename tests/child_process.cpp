@@ -107,6 +107,21 @@ std::vector<std::string> sucet_command()
             _exit(126);
         }
     }
+    // The program starts with every signal at its default, unblocked, as
+    // from a login shell, whatever the test runner ignores (SIGPIPE); only
+    // the signals named are ignored.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        sigaction(signal_number, &action, nullptr);
+    }
+    action.sa_handler = SIG_IGN;
+    for (const int signal_number : setup.ignored_signals) {
+        sigaction(signal_number, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setup.address_space_limit > 0) {
         const rlimit limit{static_cast<rlim_t>(setup.address_space_limit),
                            static_cast<rlim_t>(setup.address_space_limit)};
@@ -127,8 +142,27 @@ void make_pipe(std::array<int, 2>& ends)
 
 pid_t spawn_sucet(const child_setup& setup)
 {
+    return spawn_process(sucet_command(), setup);
+}
+
+std::string sucet_shell_command()
+{
+    std::string line;
+    for (const std::string& word : sucet_command()) {
+        // In single quotes, where only a single quote needs care.
+        std::string quoted = "'";
+        for (const char c : word) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        line += (line.empty() ? "" : " ") + quoted + "'";
+    }
+    return line;
+}
+
+pid_t spawn_process(const std::vector<std::string>& command, const child_setup& setup)
+{
     // Everything exec needs is built before fork.
-    std::vector<std::string> argument_text = sucet_command();
+    std::vector<std::string> argument_text = command;
     argument_text.insert(argument_text.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     argv.reserve(argument_text.size() + 1);

@@ -30,9 +30,16 @@ struct child_setup {
     std::string controlling_terminal;
     std::vector<std::string> extra_environment; // "NAME=value"
     long address_space_limit = 0;               // bytes, 0 for none
+    std::vector<int> ignored_signals;           // as under nohup
 };
 
 pid_t spawn_sucet(const child_setup& setup);
+
+// Starts another program the same way; command[0] is its path.
+pid_t spawn_process(const std::vector<std::string>& command, const child_setup& setup);
+
+// The program under test, as a shell would be given it on a command line.
+std::string sucet_shell_command();
 
 // A pipe whose ends are closed on exec: an end the program inherited by
 // accident would keep its input from ever ending.

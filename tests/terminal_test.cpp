@@ -17,132 +17,18 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "child_process.h"
+#include "pseudo_terminal.h"
 
 namespace {
 
-// Generous, for a loaded machine: a test waits this long for the program
-// to reach a state before it fails.
-constexpr std::chrono::seconds patience{20};
-constexpr std::chrono::milliseconds poll_interval{2};
 using test_support::exit_report;
-
-// The parent keeps the terminal's master side to type and to read the
-// screen, and a descriptor of its own on the terminal to watch the mode.
-class pseudo_terminal {
-public:
-    pseudo_terminal()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        name_ = ptsname(master_);
-        terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (terminal_ < 0) {
-            throw std::runtime_error("cannot open " + name_);
-        }
-    }
-    ~pseudo_terminal()
-    {
-        close(terminal_);
-        close(master_);
-    }
-    pseudo_terminal(const pseudo_terminal&) = delete;
-    pseudo_terminal& operator=(const pseudo_terminal&) = delete;
-
-    [[nodiscard]] const std::string& name() const { return name_; }
-    [[nodiscard]] int terminal_fd() const { return terminal_; }
-
-    void type(const std::string& keys) const
-    {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    // Reads the screen until it shows text; false when it does not in time.
-    bool wait_for_screen(const std::string& text)
-    {
-        const auto give_up = std::chrono::steady_clock::now() + patience;
-        while (screen_.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                return false;
-            }
-            read_screen(50);
-        }
-        return true;
-    }
-
-    // What the screen shows after text, once the program has fallen silent.
-    std::string screen_after(const std::string& text)
-    {
-        while (read_screen(100)) {
-        }
-        const std::size_t at = screen_.find(text);
-        return at == std::string::npos ? "<not shown>" : screen_.substr(at + text.size());
-    }
-
-    [[nodiscard]] termios mode() const
-    {
-        termios current{};
-        tcgetattr(terminal_, &current);
-        return current;
-    }
-
-    // The program has switched the terminal to take a single key.
-    [[nodiscard]] bool wait_for_key_mode() const
-    {
-        const auto give_up = std::chrono::steady_clock::now() + patience;
-        while ((mode().c_lflag & ICANON) != 0) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                return false;
-            }
-            std::this_thread::sleep_for(poll_interval);
-        }
-        return true;
-    }
-
-    // Input still waiting on the terminal: what a shell would read next.
-    [[nodiscard]] std::string unread_input() const
-    {
-        termios raw = mode();
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(terminal_, TCSANOW, &raw);
-        char buffer[256];
-        const ssize_t got = read(terminal_, buffer, sizeof buffer);
-        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
-    }
-
-private:
-    bool read_screen(int timeout_ms)
-    {
-        pollfd ready{master_, POLLIN, 0};
-        if (poll(&ready, 1, timeout_ms) <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got <= 0) {
-            return false;
-        }
-        screen_.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    int master_ = -1;
-    int terminal_ = -1;
-    std::string name_;
-    std::string screen_;
-};
-
-bool same_mode(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test_support::patience;
+using test_support::pseudo_terminal;
+using test_support::same_mode;
 
 // The terminal translates each line end on output to CR LF.
 const std::string result_line = "5 7 9 \r\n";
@@ -160,6 +46,7 @@ protected:
         // fast the program is.
         tty_.type(typed_before_start);
         test_support::child_setup setup;
+        setup.ignored_signals = ignored_signals_;
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
         setup.controlling_terminal = tty_.name();
@@ -190,9 +77,9 @@ protected:
 
     exit_report wait_for_exit()
     {
-        const exit_report report = test_support::wait_for_exit(pid_, patience);
-        pid_ = -1;
-        return report;
+        // Reaped here, or killed and reaped on the deadline.
+        const pid_t pid = std::exchange(pid_, -1);
+        return test_support::wait_for_exit(pid, patience);
     }
 
     [[nodiscard]] bool still_running() const
@@ -204,6 +91,7 @@ protected:
     pseudo_terminal tty_;
     termios mode_before_{};
     pid_t pid_ = -1;
+    std::vector<int> ignored_signals_;
 };
 
 TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
@@ -280,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                     unread_input_case{"KeysTypedBeforeTheResult", false, "3 1 2 3 4 5 6\n", "xyz"}),
     [](const auto& test_info) { return test_info.param.name; });
 
-// A key that sends several bytes is one press, and none of its bytes is left
-// for the shell.
+// A key that sends several bytes is one press, and so is a paste: none of
+// it is left for the shell, and the terminal's output flows afterwards.
 struct key_case {
     std::string name;
     std::string bytes;
+    std::chrono::milliseconds apart{0}; // between the bytes, as a slow link sends them
 };
 
 void PrintTo(const key_case& test, std::ostream* out)
@@ -296,27 +185,43 @@ class KeyPress : public ProgramOnTerminal, public testing::WithParamInterface<ke
 
 TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
 {
+    const key_case& test = GetParam();
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
-    tty_.type(GetParam().bytes);
+    if (test.apart.count() > 0) {
+        tty_.type_apart(test.bytes, test.apart);
+    } else {
+        ASSERT_EQ(tty_.paste(test.bytes), test.bytes.size()) << "the paste was not taken in";
+    }
     const exit_report report = wait_for_exit();
     EXPECT_EQ(report.exit_status, 0);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
     EXPECT_EQ(tty_.unread_input(), "");
+    // Not frozen by a Ctrl-S taken as flow control.
+    ASSERT_EQ(write(tty_.terminal_fd(), "flows\n", 6), 6);
+    EXPECT_TRUE(tty_.wait_for_screen("flows"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyPress,
-                         testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"},
-                                         key_case{"ArrowUp", "\x1b[A"}, key_case{"F5", "\x1b[15~"},
-                                         key_case{"LetterZWithCaron", "\xc5\xbe"}),
-                         [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyPress,
+    testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"},
+                    key_case{"ArrowUp", "\x1b[A"}, key_case{"F5", "\x1b[15~"},
+                    key_case{"LetterZWithCaron", "\xc5\xbe"},
+                    key_case{"ArrowUpBytesApart", "\x1b[A", std::chrono::milliseconds(10)},
+                    key_case{"LetterZWithCaronBytesApart", "\xc5\xbe",
+                             std::chrono::milliseconds(10)},
+                    key_case{"TwoKeysInOneWrite", "qq"}, key_case{"CtrlS", "\x13"},
+                    key_case{"Paste", std::string(20000, 'p') + "\n"}),
+    [](const auto& test_info) { return test_info.param.name; });
 
 // Ended by a signal during the wait, the program restores the terminal's
-// mode and then ends by that same signal.
+// mode and then ends by that same signal. A signal that was ignored when the
+// program started stays ignored.
 struct signal_case {
     std::string name;
     int signal;
     std::string typed; // the key that sends it, or empty for kill()
+    bool ignored = false;
 };
 
 void PrintTo(const signal_case& test, std::ostream* out)
@@ -330,6 +235,9 @@ class SignalDuringWait : public ProgramOnTerminal,
 TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
+    if (test.ignored) {
+        ignored_signals_ = {test.signal};
+    }
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
     if (test.typed.empty()) {
@@ -337,18 +245,35 @@ TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
     } else {
         tty_.type(test.typed);
     }
+    if (test.ignored) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(still_running());
+        tty_.type("k");
+    }
     const exit_report report = wait_for_exit();
-    EXPECT_FALSE(report.exited);
-    EXPECT_EQ(report.signal, test.signal);
+    if (test.ignored) {
+        EXPECT_EQ(report.exit_status, 0);
+    } else {
+        EXPECT_FALSE(report.exited);
+        EXPECT_EQ(report.signal, test.signal);
+    }
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringWait,
-                         testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
-                                         signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
-                                         signal_case{"Terminate", SIGTERM, ""},
-                                         signal_case{"HangUp", SIGHUP, ""}),
-                         [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalDuringWait,
+    testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
+                    signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
+                    signal_case{"Terminate", SIGTERM, ""}, signal_case{"HangUp", SIGHUP, ""},
+                    signal_case{"User1", SIGUSR1, ""}, signal_case{"User2", SIGUSR2, ""},
+                    signal_case{"Alarm", SIGALRM, ""},
+                    signal_case{"VirtualAlarm", SIGVTALRM, ""},
+                    signal_case{"Profiling", SIGPROF, ""},
+                    signal_case{"CpuLimit", SIGXCPU, ""}, signal_case{"FileSizeLimit", SIGXFSZ, ""},
+                    signal_case{"BrokenPipe", SIGPIPE, ""}, signal_case{"Abort", SIGABRT, ""},
+                    signal_case{"RealTime", SIGRTMIN + 1, ""},
+                    signal_case{"HangUpIgnored", SIGHUP, "", true}),
+    [](const auto& test_info) { return test_info.param.name; });
 
 // A terminal on standard input is not a controlling terminal: with none, the
 // wait returns at once instead of reading standard input.

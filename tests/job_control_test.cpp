@@ -1,0 +1,252 @@
+// The key wait under a job-control shell. The program runs as a job of a
+// real interactive shell on a pseudo-terminal, driven as a person would:
+// Ctrl-Z, fg, bg, kill %1 and jobs started in the background. (A child
+// started in a session of its own is an orphaned process group, where the
+// system discards terminal stop signals: only a shell makes them real.)
+//
+// bash mends the terminal itself when a job stops or is killed; dash does
+// not, so under dash the terminal shows exactly what the program left.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "pseudo_terminal.h"
+
+namespace {
+
+using test_support::patience;
+using test_support::pseudo_terminal;
+using test_support::same_mode;
+
+enum class shell { bash, dash };
+
+// Typed after a command, this shows its status; the quotes keep the typed
+// line itself from matching.
+const std::string show_status = R"(; echo "[st""atus $?]")";
+
+std::string status_shown(int status)
+{
+    return "[status " + std::to_string(status) + "]";
+}
+
+struct job_case;
+
+class JobControl : public testing::TestWithParam<job_case> {
+public:
+    void start_shell(shell which)
+    {
+        shell_ = which;
+        initial_mode_ = tty_.mode();
+        input_path_ = scratch_file("1 1 2\n");
+        output_path_ = scratch_file("");
+        test_support::child_setup setup;
+        setup.stdin_fd = tty_.terminal_fd();
+        setup.stdout_fd = tty_.terminal_fd();
+        setup.stderr_fd = tty_.terminal_fd();
+        setup.controlling_terminal = tty_.name();
+        // No start-up files, no line-editing escapes, a plain prompt.
+        setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null", "ENV=",
+                                   "HISTFILE=/dev/null"};
+        const std::vector<std::string> command =
+            which == shell::bash ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
+                                 : std::vector<std::string>{"/bin/dash", "-i"};
+        shell_pid_ = test_support::spawn_process(command, setup);
+        run(R"(echo "rea""dy")");
+        ASSERT_TRUE(tty_.wait_for_screen("ready\r\n"));
+    }
+
+    void TearDown() override
+    {
+        if (shell_pid_ > 1) {
+            kill(shell_pid_, SIGKILL);
+            (void)test_support::wait_for_exit(shell_pid_, patience);
+        }
+        if (job_pid_ > 1) {
+            kill(job_pid_, SIGKILL);
+        }
+        for (const std::string& path : {input_path_, output_path_}) {
+            if (!path.empty()) {
+                unlink(path.c_str());
+            }
+        }
+    }
+
+    static std::string scratch_file(const std::string& text)
+    {
+        std::string path = testing::TempDir() + "sucet-job-XXXXXX";
+        const int fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        return path;
+    }
+
+    void run(const std::string& line) { tty_.type(line + "\n"); }
+
+    // Waits for text to appear from here on; the next wait starts after it.
+    void expect_screen(const std::string& text)
+    {
+        ASSERT_TRUE(tty_.wait_for_screen(text, seen_)) << "not shown: " << text << "\nscreen:\n"
+                                                       << tty_.screen_from(0);
+        seen_ = tty_.screen_end();
+    }
+
+    // The program in the foreground, its result shown, waiting for a key.
+    void start_in_foreground()
+    {
+        run(test_support::sucet_shell_command() + " < " + input_path_ + show_status);
+        expect_screen("Sucet poli a a b je:\r\n3 \r\n");
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        job_pid_ = tty_.foreground_process_group(); // the job is the program alone
+        ASSERT_GT(job_pid_, 1) << "no job in the foreground";
+    }
+
+    void expect_key_mode() const { EXPECT_TRUE(tty_.wait_for_key_mode()); }
+
+    // Under dash nothing but the program sets the mode: it must be the
+    // terminal's mode from before. (bash sets its own mode at its prompt.)
+    void expect_initial_mode_under_dash() const
+    {
+        if (shell_ == shell::dash) {
+            EXPECT_TRUE(tty_.wait_for_mode(
+                [this](const termios& mode) { return same_mode(mode, initial_mode_); }));
+        }
+    }
+
+    // One key with no Enter ends the wait; the key is not shown.
+    void press_key_and_expect_exit()
+    {
+        const std::size_t before_key = tty_.screen_end();
+        tty_.type("q");
+        expect_screen(status_shown(0));
+        const std::string shown = tty_.screen_from(before_key);
+        EXPECT_EQ(shown.substr(0, shown.find("echo")).find('q'), std::string::npos)
+            << "the key was echoed: " << shown;
+    }
+
+    [[nodiscard]] std::string output_file() const
+    {
+        std::string text;
+        if (FILE* file = std::fopen(output_path_.c_str(), "rb")) {
+            std::array<char, 256> chunk{};
+            const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+            text.assign(chunk.data(), got);
+            std::fclose(file);
+        }
+        return text;
+    }
+
+    pseudo_terminal tty_;
+    shell shell_ = shell::bash;
+    termios initial_mode_{};
+    pid_t shell_pid_ = -1;
+    pid_t job_pid_ = -1;
+    std::size_t seen_ = 0;
+    std::string input_path_;
+    std::string output_path_;
+};
+
+struct job_case {
+    std::string name;
+    shell under;
+    std::function<void(JobControl&)> scenario;
+};
+
+void PrintTo(const job_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+TEST_P(JobControl, KeyWaitTakesPartInJobControl)
+{
+    start_shell(GetParam().under);
+    GetParam().scenario(*this);
+}
+
+// Ctrl-Z during the wait: the mode is put back before the job stops, and
+// fg brings the wait back, in the key mode again.
+void stop_then_fg(JobControl& t)
+{
+    t.start_in_foreground();
+    t.tty_.type("\x1a");
+    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.expect_initial_mode_under_dash();
+    t.run("fg" + show_status);
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+    t.expect_initial_mode_under_dash();
+}
+
+// Killed while stopped: the job is gone at once, by that signal. (bash
+// continues a stopped job it signals, so that the signal takes effect; dash
+// leaves that to the user, for any program.)
+void stop_then_kill(JobControl& t)
+{
+    t.start_in_foreground();
+    t.tty_.type("\x1a");
+    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.run("kill %1; wait %1" + show_status);
+    t.expect_screen(status_shown(128 + SIGTERM));
+    t.expect_initial_mode_under_dash();
+}
+
+// Continued in the background: the wait ends without a key, and without
+// touching the terminal.
+void stop_then_bg(JobControl& t)
+{
+    t.start_in_foreground();
+    t.tty_.type("\x1a");
+    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.run("bg; wait %1" + show_status);
+    t.expect_screen(status_shown(0));
+    t.expect_initial_mode_under_dash();
+}
+
+// Stopped by SIGSTOP, which cannot be caught: dash leaves the terminal in
+// the key mode. Continued in the background, the program puts its mode back
+// from there, which must not stop it again (SIGTTOU).
+void sigstop_then_bg(JobControl& t)
+{
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, SIGSTOP);
+    t.expect_screen(status_shown(128 + SIGSTOP));
+    t.run("bg; wait %1" + show_status);
+    t.expect_screen(status_shown(0));
+    t.expect_initial_mode_under_dash();
+}
+
+// Started in the background: it writes its result and ends by itself.
+void started_in_background(JobControl& t)
+{
+    t.run(test_support::sucet_shell_command() + " < " + t.input_path_ + " > " + t.output_path_ +
+          " & wait %1" + show_status);
+    t.expect_screen(status_shown(0));
+    EXPECT_NE(t.output_file().find("Sucet poli a a b je:\n3 \n"), std::string::npos)
+        << t.output_file();
+    t.expect_initial_mode_under_dash();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JobControl,
+    testing::Values(job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
+                    job_case{"CtrlZThenFgUnderDash", shell::dash, stop_then_fg},
+                    job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},
+                    job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
+                    job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
+                    job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
+                    job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
+                    job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background}),
+    [](const auto& test_info) { return test_info.param.name; });
+
+} // namespace
