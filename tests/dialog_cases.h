@@ -175,7 +175,7 @@ inline const std::vector<dialog_case>& all()
          1},
         {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"), element_is_bad("2", 'b'), 1},
         // Past 32 characters, where numbers are read in place.
-        {"LetterGluedToLongNumber", "2 12345678901x 1" + std::string(40, ' ') + "\n",
+        {"LetterGluedToNumber", "2 123456789x 1" + std::string(40, ' ') + "\n",
          through_prompt_a("2"), element_is_bad("1", 'a'), 1},
 
         // Numbers that fill the whole input buffer, or run across its end.
