@@ -123,16 +123,13 @@ TEST(ProgramOverPipes, EndsAtFailedWriteBeforeTheRestOfTheInputArrives)
 
 TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)
 {
-    if (test_support::sucet_runs_through_runner()) {
-        GTEST_SKIP() << "wine reads a directory on standard input as empty";
-    }
     pipe_options options;
-    options.stdin_fd = open("/", O_RDONLY | O_CLOEXEC); // read(2) fails with EISDIR
+    options.stdin_fd = open("/", O_RDONLY | O_CLOEXEC); // reading fails with EISDIR
     ASSERT_GE(options.stdin_fd, 0);
     const auto run = run_piped("", options);
     close(options.stdin_fd);
-    EXPECT_EQ(run.out, dialog_cases::count_prompt);
-    EXPECT_EQ(run.err, "Chyba: standardny vstup sa nepodarilo precitat.\n");
+    EXPECT_EQ(run.out, as_written(dialog_cases::count_prompt));
+    EXPECT_EQ(run.err, as_written("Chyba: standardny vstup sa nepodarilo precitat.\n"));
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 

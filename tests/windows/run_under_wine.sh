@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the end-to-end pipe cases against the Windows build under wine.
+# Runs the end-to-end cases over pipes and files against the Windows build
+# under wine.
 #   run_under_wine.sh SUCET_EXE PROGRAM_TESTS
 # Windows' text-mode standard streams write each line end as CR LF, and the
 # expected bytes are translated to match. Cases that need a Linux
@@ -24,4 +25,4 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1
 
 SUCET_TEST_PROGRAM="$exe" SUCET_TEST_RUNNER=wine SUCET_TEST_TEXT_MODE=1 \
-    "$harness" --gtest_filter='*ProgramOverPipes*' --gtest_brief=1
+    "$harness" --gtest_filter='*ProgramOverPipes*:*UnwritableOutput*:*InputFile*' --gtest_brief=1
