@@ -3,8 +3,9 @@
 #   make test   build with sanitizers and run every test
 #   make test-libcxx  the same with clang++ and libc++ (macOS's library)
 #   make build  only build build/release/sucet
-#   make windows  cross-build build/windows/sucet.exe and run the pipe tests
-#               against it under wine
+#   make windows  cross-build build/windows/sucet.exe and run the pipe and
+#               file tests against it under wine, and its key wait at a
+#               terminal (tmux)
 #   make fuzz   fuzz the dialog against a model of its rules for
 #               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
 #   make install  install the program and its manual page under PREFIX
@@ -53,6 +54,7 @@ windows:
 	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS) --target program_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
+	tests/windows/key_wait_under_wine.sh build/windows/sucet.exe
 
 lint:
 	cmake --preset lint
