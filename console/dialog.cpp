@@ -78,7 +78,8 @@ public:
                 return false;
             }
             char* const start = piece_.data() + used_;
-            char* const end = std::to_chars(start, piece_.data() + piece_.size(), values[index]).ptr;
+            char* const end =
+                std::to_chars(start, piece_.data() + piece_.size(), values[index]).ptr;
             *end = ' ';
             used_ += static_cast<std::size_t>(end - start) + 1;
         }
@@ -177,8 +178,8 @@ int fail_element(byte_sink& err, read_status status, char array_name, std::uint3
 {
     switch (status) {
     case read_status::end_of_input:
-        return fail(err, "vstup skoncil, ocakaval sa ", position, ". prvok pola ", array_name,
-                    " (", element_range, ").");
+        return fail(err, "vstup skoncil, ocakaval sa ", position, ". prvok pola ", array_name, " (",
+                    element_range, ").");
     case read_status::read_error:
         return fail_read(err);
     case read_status::bad_value:

@@ -61,8 +61,7 @@ inline parse_result parse_integer(const char* first, const char* last, Integer& 
 number_reader::number_reader(byte_source& source, std::size_t capacity)
     : source_(source), capacity_(std::max(capacity, minimum_capacity)),
       heap_buffer_(new (std::nothrow) char[capacity_]),
-      buffer_(heap_buffer_ ? heap_buffer_.get() : fallback_buffer_), begin_(buffer_),
-      end_(buffer_)
+      buffer_(heap_buffer_ ? heap_buffer_.get() : fallback_buffer_), begin_(buffer_), end_(buffer_)
 {
     if (!heap_buffer_) {
         capacity_ = fallback_capacity;

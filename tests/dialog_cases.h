@@ -5,9 +5,9 @@
 // and the tests of the built program run the same rows.
 
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace dialog_cases {
@@ -119,76 +119,81 @@ inline const std::vector<dialog_case>& all()
 {
     static const std::vector<dialog_case> cases = [] {
         std::vector<dialog_case> rows = {
-        // Valid input: every byte of the conversation.
-        {"Example", "3\n1 2 3\n4 5 6\n",
-         "\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\n"
-         "Zadajte 3 prvkov pola b:\nSucet poli a a b je:\n5 7 9 \n",
-         "", 0},
-        {"ZeroCountGivesEmptyResultLine", "0\n", finished("0", ""), "", 0},
-        {"NegativeElements", "2\n-5 -1\n3 -4\n", finished("2", "-2 -5 "), "", 0},
-        {"SumsWrapAroundBothWays", "2\n2147483647 -2147483648\n1 -1\n",
-         finished("2", "-2147483648 2147483647 "), "", 0},
-        {"ExtremesOfTheRange", "1 -2147483648 2147483647", finished("1", "-1 "), "", 0},
-        {"AllOnOneLine", "3 1 2 3 4 5 6\n", finished("3", "5 7 9 "), "", 0},
-        {"AnyWhitespaceBetweenNumbers", "\n\n 3\t1\r\n2\v\f3  \n\n 4\t\t5\r6",
-         finished("3", "5 7 9 "), "", 0},
-        {"PlusSignsAndLeadingZeros", "+02 007 -08 +0010 +0\n", finished("2", "17 -8 "), "", 0},
-        {"MinusZeroElement", "1 -0 -0", finished("1", "0 "), "", 0},
-        {"LongRunOfLeadingZeros",
-         "1 " + std::string(200000, '0') + "5 -" + std::string(70000, '0') + "1\n",
-         finished("1", "4 "), "", 0},
-        {"InputAfterLastElementIsLeftUnread", "1\n1\n2\nnie cislo 7\n", finished("1", "3 "), "", 0},
-        {"LastNumberEndsWithInput", "1 1 2", finished("1", "3 "), "", 0},
-        {"LargestCountIsAccepted", "4294967295\n", through_prompt_a("4294967295"),
-         element_is_missing("1", 'a'), 1},
+            // Valid input: every byte of the conversation.
+            {"Example", "3\n1 2 3\n4 5 6\n",
+             "\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\n"
+             "Zadajte 3 prvkov pola b:\nSucet poli a a b je:\n5 7 9 \n",
+             "", 0},
+            {"ZeroCountGivesEmptyResultLine", "0\n", finished("0", ""), "", 0},
+            {"NegativeElements", "2\n-5 -1\n3 -4\n", finished("2", "-2 -5 "), "", 0},
+            {"SumsWrapAroundBothWays", "2\n2147483647 -2147483648\n1 -1\n",
+             finished("2", "-2147483648 2147483647 "), "", 0},
+            {"ExtremesOfTheRange", "1 -2147483648 2147483647", finished("1", "-1 "), "", 0},
+            {"AllOnOneLine", "3 1 2 3 4 5 6\n", finished("3", "5 7 9 "), "", 0},
+            {"AnyWhitespaceBetweenNumbers", "\n\n 3\t1\r\n2\v\f3  \n\n 4\t\t5\r6",
+             finished("3", "5 7 9 "), "", 0},
+            {"PlusSignsAndLeadingZeros", "+02 007 -08 +0010 +0\n", finished("2", "17 -8 "), "", 0},
+            {"MinusZeroElement", "1 -0 -0", finished("1", "0 "), "", 0},
+            {"LongRunOfLeadingZeros",
+             "1 " + std::string(200000, '0') + "5 -" + std::string(70000, '0') + "1\n",
+             finished("1", "4 "), "", 0},
+            {"InputAfterLastElementIsLeftUnread", "1\n1\n2\nnie cislo 7\n", finished("1", "3 "), "",
+             0},
+            {"LastNumberEndsWithInput", "1 1 2", finished("1", "3 "), "", 0},
+            {"LargestCountIsAccepted", "4294967295\n", through_prompt_a("4294967295"),
+             element_is_missing("1", 'a'), 1},
 
-        // The count.
-        {"CountWithMinusSign", "-1\n", count_prompt, count_is_bad, 1},
-        {"CountMinusZero", "-0\n", count_prompt, count_is_bad, 1},
-        {"CountAboveRange", "4294967296\n", count_prompt, count_is_bad, 1},
-        {"CountNotANumber", "tri\n", count_prompt, count_is_bad, 1},
-        {"CountWithTrailingLetters", "3x 1 2 3 4 5 6\n", count_prompt, count_is_bad, 1},
-        {"CountWithFraction", "2.5\n", count_prompt, count_is_bad, 1},
-        {"CountFollowedByNonBreakingSpace",
-         "1\xc2\xa0"
-         "1 2\n",
-         count_prompt, count_is_bad, 1},
-        {"EmptyInput", "", count_prompt, count_is_missing, 1},
-        {"OnlyWhitespace", " \n\t\n", count_prompt, count_is_missing, 1},
+            // The count.
+            {"CountWithMinusSign", "-1\n", count_prompt, count_is_bad, 1},
+            {"CountMinusZero", "-0\n", count_prompt, count_is_bad, 1},
+            {"CountAboveRange", "4294967296\n", count_prompt, count_is_bad, 1},
+            {"CountNotANumber", "tri\n", count_prompt, count_is_bad, 1},
+            {"CountWithTrailingLetters", "3x 1 2 3 4 5 6\n", count_prompt, count_is_bad, 1},
+            {"CountWithFraction", "2.5\n", count_prompt, count_is_bad, 1},
+            {"CountFollowedByNonBreakingSpace",
+             "1\xc2\xa0"
+             "1 2\n",
+             count_prompt, count_is_bad, 1},
+            {"EmptyInput", "", count_prompt, count_is_missing, 1},
+            {"OnlyWhitespace", " \n\t\n", count_prompt, count_is_missing, 1},
 
-        // The elements.
-        {"ElementNotANumber", "2\n1 x\n3 4\n", through_prompt_a("2"), element_is_bad("2", 'a'), 1},
-        {"ElementAboveRange", "1 2147483648 0\n", through_prompt_a("1"), element_is_bad("1", 'a'),
-         1},
-        {"ElementBelowRange", "1 -2147483649 0\n", through_prompt_a("1"), element_is_bad("1", 'a'),
-         1},
-        {"ElementWithManyDigits", "1 " + std::string(30, '9') + " 0\n", through_prompt_a("1"),
-         element_is_bad("1", 'a'), 1},
-        {"ElementLoneSign", "2 + 1\n", through_prompt_a("2"), element_is_bad("1", 'a'), 1},
-        {"ElementTwoSigns", "1 +-1 1\n", through_prompt_a("1"), element_is_bad("1", 'a'), 1},
-        {"ElementHexadecimal", "1 0x10 1\n", through_prompt_a("1"), element_is_bad("1", 'a'), 1},
-        {"ElementWithExponent", "1 1e3 1\n", through_prompt_a("1"), element_is_bad("1", 'a'), 1},
-        {"ElementWithNulByte", std::string("1 1\0 2\n", 7), through_prompt_a("1"),
-         element_is_bad("1", 'a'), 1},
-        {"InputEndsInArrayA", "3\n1 2", through_prompt_a("3"), element_is_missing("3", 'a'), 1},
-        {"InputEndsInArrayB", "2\n1 2\n3\n", through_prompt_b("2"), element_is_missing("2", 'b'),
-         1},
-        {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"), element_is_bad("2", 'b'), 1},
-        // Past 32 characters, where numbers are read in place.
-        {"LetterGluedToNumber", "2 123456789x 1" + std::string(40, ' ') + "\n",
-         through_prompt_a("2"), element_is_bad("1", 'a'), 1},
+            // The elements.
+            {"ElementNotANumber", "2\n1 x\n3 4\n", through_prompt_a("2"), element_is_bad("2", 'a'),
+             1},
+            {"ElementAboveRange", "1 2147483648 0\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"ElementBelowRange", "1 -2147483649 0\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"ElementWithManyDigits", "1 " + std::string(30, '9') + " 0\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"ElementLoneSign", "2 + 1\n", through_prompt_a("2"), element_is_bad("1", 'a'), 1},
+            {"ElementTwoSigns", "1 +-1 1\n", through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+            {"ElementHexadecimal", "1 0x10 1\n", through_prompt_a("1"), element_is_bad("1", 'a'),
+             1},
+            {"ElementWithExponent", "1 1e3 1\n", through_prompt_a("1"), element_is_bad("1", 'a'),
+             1},
+            {"ElementWithNulByte", std::string("1 1\0 2\n", 7), through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"InputEndsInArrayA", "3\n1 2", through_prompt_a("3"), element_is_missing("3", 'a'), 1},
+            {"InputEndsInArrayB", "2\n1 2\n3\n", through_prompt_b("2"),
+             element_is_missing("2", 'b'), 1},
+            {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"), element_is_bad("2", 'b'),
+             1},
+            // Past 32 characters, where numbers are read in place.
+            {"LetterGluedToNumber", "2 123456789x 1" + std::string(40, ' ') + "\n",
+             through_prompt_a("2"), element_is_bad("1", 'a'), 1},
 
-        // Numbers that fill the whole input buffer, or run across its end.
-        {"CountOfOneBufferOfZeros", std::string(buffer_full, '0') + "\n", finished("0", ""), "",
-         0},
-        {"ElementLongerThanTheBuffer", "1 " + std::string(buffer_full + 10, '1') + " 2\n",
-         through_prompt_a("1"), element_is_bad("1", 'a'), 1},
-        {"ElementAcrossTheBufferEndAfterZeros", "1 " + std::string(buffer_full, '0') + "5 7",
-         finished("1", "12 "), "", 0},
+            // Numbers that fill the whole input buffer, or run across its end.
+            {"CountOfOneBufferOfZeros", std::string(buffer_full, '0') + "\n", finished("0", ""), "",
+             0},
+            {"ElementLongerThanTheBuffer", "1 " + std::string(buffer_full + 10, '1') + " 2\n",
+             through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+            {"ElementAcrossTheBufferEndAfterZeros", "1 " + std::string(buffer_full, '0') + "5 7",
+             finished("1", "12 "), "", 0},
         };
-        for (dialog_case& row : longest_sums_at_every_offset()) {
-            rows.push_back(std::move(row));
-        }
+        std::vector<dialog_case> longest_sums = longest_sums_at_every_offset();
+        rows.insert(rows.end(), std::make_move_iterator(longest_sums.begin()),
+                    std::make_move_iterator(longest_sums.end()));
         return rows;
     }();
     return cases;

@@ -58,7 +58,8 @@ struct dialog_run {
     int status = -1;
 };
 
-dialog_run run_in_memory(piecewise_source& in, std::size_t buffer_size = number_reader::default_capacity)
+dialog_run run_in_memory(piecewise_source& in,
+                         std::size_t buffer_size = number_reader::default_capacity)
 {
     dialog_run run;
     run.status = run_dialog(in, run.out, run.err, buffer_size);
@@ -168,9 +169,10 @@ TEST_P(ArrayAllocation, FailureIsReported)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayAllocation,
-    testing::Values(allocation_case{"ArrayA", 0, "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
-                    allocation_case{"ArrayB", 1, "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
-                    allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
+    testing::Values(
+        allocation_case{"ArrayA", 0, "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
+        allocation_case{"ArrayB", 1, "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
+        allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // Without memory for the input buffer, the reader works in a small one of

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -55,11 +57,12 @@ public:
         setup.stderr_fd = tty_.terminal_fd();
         setup.controlling_terminal = tty_.name();
         // No start-up files, no line-editing escapes, a plain prompt.
-        setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null", "ENV=",
-                                   "HISTFILE=/dev/null"};
+        setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null",
+                                   "ENV=", "HISTFILE=/dev/null"};
         const std::vector<std::string> command =
-            which == shell::bash ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
-                                 : std::vector<std::string>{"/bin/dash", "-i"};
+            which == shell::bash
+                ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
+                : std::vector<std::string>{"/bin/dash", "-i"};
         shell_pid_ = test_support::spawn_process(command, setup);
         run(R"(echo "rea""dy")");
         ASSERT_TRUE(tty_.wait_for_screen("ready\r\n"));
@@ -91,7 +94,7 @@ public:
         return path;
     }
 
-    void run(const std::string& line) { tty_.type(line + "\n"); }
+    void run(const std::string& line) const { tty_.type(line + "\n"); }
 
     // Waits for text to appear from here on; the next wait starts after it.
     void expect_screen(const std::string& text)
@@ -109,6 +112,17 @@ public:
         ASSERT_TRUE(tty_.wait_for_key_mode());
         job_pid_ = tty_.foreground_process_group(); // the job is the program alone
         ASSERT_GT(job_pid_, 1) << "no job in the foreground";
+    }
+
+    // The job's process has ended and the shell has reaped it.
+    void expect_job_gone() const
+    {
+        ASSERT_GT(job_pid_, 1);
+        const auto give_up = std::chrono::steady_clock::now() + patience;
+        while (kill(job_pid_, 0) == 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the job is still there";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     void expect_key_mode() const { EXPECT_TRUE(tty_.wait_for_key_mode()); }
@@ -141,7 +155,7 @@ public:
             std::array<char, 256> chunk{};
             const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
             text.assign(chunk.data(), got);
-            std::fclose(file);
+            (void)std::fclose(file);
         }
         return text;
     }
@@ -195,8 +209,11 @@ void stop_then_kill(JobControl& t)
     t.start_in_foreground();
     t.tty_.type("\x1a");
     t.expect_screen(status_shown(128 + SIGTSTP));
-    t.run("kill %1; wait %1" + show_status);
-    t.expect_screen(status_shown(128 + SIGTERM));
+    t.run("kill %1");
+    t.expect_job_gone();
+    // The shell tells of the job's end at its next prompt.
+    t.run("");
+    t.expect_screen("Terminated");
     t.expect_initial_mode_under_dash();
 }
 

@@ -80,14 +80,14 @@ TEST_P(UnwritableOutput, ReportsTheWriteFailure)
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnwritableOutput,
-    testing::Values(unwritable_case{"FullDevice", "3\n1 2 3\n4 5 6\n", false},
-                    unwritable_case{"FullDeviceWithBadCount", "x", false},
-                    unwritable_case{"FullDeviceWithoutInput", "", false},
-                    unwritable_case{"ClosedDescriptor", "1 1 1\n", true},
-                    unwritable_case{"ClosedDescriptorWithBadElement", "1 x", true}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableOutput,
+                         testing::Values(unwritable_case{"FullDevice", "3\n1 2 3\n4 5 6\n", false},
+                                         unwritable_case{"FullDeviceWithBadCount", "x", false},
+                                         unwritable_case{"FullDeviceWithoutInput", "", false},
+                                         unwritable_case{"ClosedDescriptor", "1 1 1\n", true},
+                                         unwritable_case{"ClosedDescriptorWithBadElement", "1 x",
+                                                         true}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 // The program gives up at the first prompt that cannot be written, without
 // waiting for input that has not arrived.
@@ -186,8 +186,8 @@ TEST_F(InputFile, RestIsLeftForTheNextReader)
 TEST_F(InputFile, ConsecutiveRunsTakeOneDataSetEach)
 {
     hold("2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n");
-    for (const auto& [count, sums] : {std::pair{"2", "4 6 "}, std::pair{"1", "30 "},
-                                      std::pair{"3", "0 0 0 "}}) {
+    for (const auto& [count, sums] :
+         {std::pair{"2", "4 6 "}, std::pair{"1", "30 "}, std::pair{"3", "0 0 0 "}}) {
         const auto run = run_on_file();
         EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
         EXPECT_EQ(run.exit.exit_status, 0);

@@ -107,6 +107,19 @@ public:
         return at == std::string::npos ? "<not shown>" : screen_.substr(at + text.size());
     }
 
+    // Text written to the terminal reaches the screen: its output is not
+    // stopped, as a Ctrl-S taken for flow control would leave it.
+    [[nodiscard]] bool output_flows()
+    {
+        const int flags = fcntl(terminal_, F_GETFL);
+        fcntl(terminal_, F_SETFL, flags | O_NONBLOCK);
+        const std::string text = "flows\n";
+        const bool written =
+            write(terminal_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        fcntl(terminal_, F_SETFL, flags);
+        return written && wait_for_screen("flows");
+    }
+
     // The length of the screen read so far: a position to look from.
     [[nodiscard]] std::size_t screen_end() const { return screen_.size(); }
     [[nodiscard]] std::string screen_from(std::size_t from) const { return screen_.substr(from); }

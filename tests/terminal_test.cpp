@@ -181,32 +181,34 @@ void PrintTo(const key_case& test, std::ostream* out)
     *out << test.name;
 }
 
-class KeyPress : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {};
+class KeyPress : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {
+protected:
+    void press(const key_case& key) const
+    {
+        if (key.apart.count() > 0) {
+            tty_.type_apart(key.bytes, key.apart);
+        } else {
+            EXPECT_EQ(tty_.paste(key.bytes), key.bytes.size()) << "the paste was not taken in";
+        }
+    }
+};
 
 TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
 {
     const key_case& test = GetParam();
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
-    if (test.apart.count() > 0) {
-        tty_.type_apart(test.bytes, test.apart);
-    } else {
-        ASSERT_EQ(tty_.paste(test.bytes), test.bytes.size()) << "the paste was not taken in";
-    }
-    const exit_report report = wait_for_exit();
-    EXPECT_EQ(report.exit_status, 0);
+    press(test);
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
     EXPECT_EQ(tty_.unread_input(), "");
-    // Not frozen by a Ctrl-S taken as flow control.
-    ASSERT_EQ(write(tty_.terminal_fd(), "flows\n", 6), 6);
-    EXPECT_TRUE(tty_.wait_for_screen("flows"));
+    EXPECT_TRUE(tty_.output_flows()) << "output frozen, as by a Ctrl-S taken for flow control";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyPress,
-    testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"},
-                    key_case{"ArrowUp", "\x1b[A"}, key_case{"F5", "\x1b[15~"},
-                    key_case{"LetterZWithCaron", "\xc5\xbe"},
+    testing::Values(key_case{"Letter", "q"}, key_case{"Enter", "\r"}, key_case{"ArrowUp", "\x1b[A"},
+                    key_case{"F5", "\x1b[15~"}, key_case{"LetterZWithCaron", "\xc5\xbe"},
                     key_case{"ArrowUpBytesApart", "\x1b[A", std::chrono::milliseconds(10)},
                     key_case{"LetterZWithCaronBytesApart", "\xc5\xbe",
                              std::chrono::milliseconds(10)},
@@ -215,13 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_info) { return test_info.param.name; });
 
 // Ended by a signal during the wait, the program restores the terminal's
-// mode and then ends by that same signal. A signal that was ignored when the
-// program started stays ignored.
+// mode and then ends by that same signal.
 struct signal_case {
     std::string name;
     int signal;
     std::string typed; // the key that sends it, or empty for kill()
-    bool ignored = false;
 };
 
 void PrintTo(const signal_case& test, std::ostream* out)
@@ -235,9 +235,6 @@ class SignalDuringWait : public ProgramOnTerminal,
 TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
-    if (test.ignored) {
-        ignored_signals_ = {test.signal};
-    }
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
     if (test.typed.empty()) {
@@ -245,18 +242,9 @@ TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
     } else {
         tty_.type(test.typed);
     }
-    if (test.ignored) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_TRUE(still_running());
-        tty_.type("k");
-    }
     const exit_report report = wait_for_exit();
-    if (test.ignored) {
-        EXPECT_EQ(report.exit_status, 0);
-    } else {
-        EXPECT_FALSE(report.exited);
-        EXPECT_EQ(report.signal, test.signal);
-    }
+    EXPECT_FALSE(report.exited);
+    EXPECT_EQ(report.signal, test.signal);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
 
@@ -266,14 +254,27 @@ INSTANTIATE_TEST_SUITE_P(
                     signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
                     signal_case{"Terminate", SIGTERM, ""}, signal_case{"HangUp", SIGHUP, ""},
                     signal_case{"User1", SIGUSR1, ""}, signal_case{"User2", SIGUSR2, ""},
-                    signal_case{"Alarm", SIGALRM, ""},
-                    signal_case{"VirtualAlarm", SIGVTALRM, ""},
-                    signal_case{"Profiling", SIGPROF, ""},
-                    signal_case{"CpuLimit", SIGXCPU, ""}, signal_case{"FileSizeLimit", SIGXFSZ, ""},
+                    signal_case{"Alarm", SIGALRM, ""}, signal_case{"VirtualAlarm", SIGVTALRM, ""},
+                    signal_case{"Profiling", SIGPROF, ""}, signal_case{"CpuLimit", SIGXCPU, ""},
+                    signal_case{"FileSizeLimit", SIGXFSZ, ""},
                     signal_case{"BrokenPipe", SIGPIPE, ""}, signal_case{"Abort", SIGABRT, ""},
-                    signal_case{"RealTime", SIGRTMIN + 1, ""},
-                    signal_case{"HangUpIgnored", SIGHUP, "", true}),
+                    signal_case{"RealTime", SIGRTMIN + 1, ""}),
     [](const auto& test_info) { return test_info.param.name; });
+
+// A signal that was ignored when the program started (SIGHUP under nohup)
+// stays ignored: the wait goes on, and a key ends it as usual.
+TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
+{
+    ignored_signals_ = {SIGHUP};
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    kill(pid_, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(still_running());
+    tty_.type("k");
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
 
 // A terminal on standard input is not a controlling terminal: with none, the
 // wait returns at once instead of reading standard input.

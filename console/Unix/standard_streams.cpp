@@ -32,8 +32,8 @@ public:
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
             }
-            if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
-                                   wait_until_ready(fd_, POLLIN))) {
+            if (errno == EINTR ||
+                ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd_, POLLIN))) {
                 continue;
             }
             return std::nullopt;
@@ -68,9 +68,8 @@ public:
             const ssize_t put = write(fd_, bytes.data(), bytes.size());
             if (put >= 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(put));
-            } else if (errno != EINTR &&
-                       !((errno == EAGAIN || errno == EWOULDBLOCK) &&
-                         wait_until_ready(fd_, POLLOUT))) {
+            } else if (errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                           wait_until_ready(fd_, POLLOUT))) {
                 return false;
             }
         }

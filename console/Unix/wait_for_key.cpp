@@ -26,8 +26,8 @@ namespace {
 // each handler runs with all of them blocked, so no two pieces of code ever
 // touch this state at once.
 int terminal_fd = -1;
-termios saved_mode{};                      // the mode to put back
-termios key_mode{};                        // the mode as the terminal took it
+termios saved_mode{};                        // the mode to put back
+termios key_mode{};                          // the mode as the terminal took it
 volatile std::sig_atomic_t key_mode_set = 0; // set by us, not yet put back
 volatile std::sig_atomic_t sent_to_background = 0;
 
@@ -71,7 +71,8 @@ termios key_mode_from(const termios& mode)
 void set_key_mode()
 {
     termios current{};
-    if (tcgetattr(terminal_fd, &current) != 0 || (key_mode_set != 0 && same_mode(current, key_mode))) {
+    if (tcgetattr(terminal_fd, &current) != 0 ||
+        (key_mode_set != 0 && same_mode(current, key_mode))) {
         return;
     }
     const termios wanted = key_mode_from(current);
@@ -174,9 +175,25 @@ handled_signals handled;
 template <typename Visit> void for_each_handled_signal(Visit visit)
 {
     constexpr int ending[] = {
-        SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-        SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
-        SIGVTALRM, SIGPROF, SIGSYS,
+        SIGHUP,
+        SIGINT,
+        SIGQUIT,
+        SIGILL,
+        SIGTRAP,
+        SIGABRT,
+        SIGBUS,
+        SIGFPE,
+        SIGUSR1,
+        SIGSEGV,
+        SIGUSR2,
+        SIGPIPE,
+        SIGALRM,
+        SIGTERM,
+        SIGXCPU,
+        SIGXFSZ,
+        SIGVTALRM,
+        SIGPROF,
+        SIGSYS,
 #if defined(__linux__)
         // Ends the process on Linux; elsewhere it is ignored by default.
         SIGIO,
@@ -212,7 +229,8 @@ template <typename Visit> void for_each_handled_signal(Visit visit)
 sigset_t block_handled_signals()
 {
     sigemptyset(&handled.set);
-    for_each_handled_signal([](int signal_number, auto) { sigaddset(&handled.set, signal_number); });
+    for_each_handled_signal(
+        [](int signal_number, auto) { sigaddset(&handled.set, signal_number); });
     sigaddset(&handled.set, SIGTTOU);
     sigset_t before{};
     (void)sigprocmask(SIG_BLOCK, &handled.set, &before);
@@ -266,8 +284,8 @@ readiness wait_readable(const sigset_t& wait_mask, const wait_clock::time_point*
         }
         timespec timeout{};
         if (deadline != nullptr) {
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                *deadline - wait_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - wait_clock::now());
             if (left.count() <= 0) {
                 return readiness::timed_out;
             }

@@ -52,8 +52,8 @@ public:
         }
         auto count = static_cast<std::size_t>(got);
         if (console_) {
-            const auto* const end = std::find(buffer.data(), buffer.data() + count,
-                                              console_end_of_input);
+            const auto* const end =
+                std::find(buffer.data(), buffer.data() + count, console_end_of_input);
             if (end != buffer.data() + count) {
                 ended_ = true;
                 count = static_cast<std::size_t>(end - buffer.data());

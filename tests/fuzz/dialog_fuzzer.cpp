@@ -2,7 +2,8 @@
 // against a small model of the rules, written independently of the program:
 // it splits the input into whitespace-separated words and judges each word
 // by its digits, without std::from_chars or a chunked buffer. A crash, a hang
-// or an outcome that differs from the model is a finding.
+// or an outcome that differs from the model (the output, the message, the
+// status, and after a success the input given back) is a finding.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,6 +25,7 @@ struct outcome {
     std::string out;
     std::string err;
     int status = 0;
+    std::string rest; // on success: the input after the last number, given back
 };
 
 bool is_space(char c)
@@ -49,6 +51,9 @@ public:
         }
         return text_.substr(start, at_ - start);
     }
+
+    // What follows the last word taken.
+    [[nodiscard]] std::string_view rest() const { return text_.substr(at_); }
 
 private:
     std::string_view text_;
@@ -130,6 +135,7 @@ outcome model(std::string_view input)
         }
     }
     result.out += "Sucet poli a a b je:\n" + sums + "\n";
+    result.rest = input_words.rest();
     return result;
 }
 
@@ -140,13 +146,17 @@ void check(std::string_view input, std::size_t piece_size, std::size_t buffer_si
     memory_sink out;
     memory_sink err;
     const int status = run_dialog(in, out, err, buffer_size);
-    if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
+    const bool rest_differs = status == 0 && in.rest() != expected.rest;
+    if (out.str() != expected.out || err.str() != expected.err || status != expected.status ||
+        rest_differs) {
         std::fprintf(stderr,
                      "differs from the model (pieces of %zu bytes, buffer of %zu)\n"
                      "standard output: %zu bytes, model %zu\n"
-                     "standard error: \"%s\", model \"%s\"\nstatus %d, model %d\n",
+                     "standard error: \"%s\", model \"%s\"\nstatus %d, model %d\n"
+                     "input given back: %zu bytes, model %zu\n",
                      piece_size, buffer_size, out.str().size(), expected.out.size(),
-                     err.str().c_str(), expected.err.c_str(), status, expected.status);
+                     err.str().c_str(), expected.err.c_str(), status, expected.status,
+                     in.rest().size(), expected.rest.size());
         std::abort();
     }
 }
