@@ -254,6 +254,19 @@ void started_in_background(JobControl& t)
     t.expect_initial_mode_under_dash();
 }
 
+// Started in the background with its input at the terminal: the system
+// stops it at its first read, as any program; after fg it reads what is
+// typed and waits for a key as usual.
+void started_in_background_then_fg(JobControl& t)
+{
+    t.run(test_support::sucet_shell_command() + " & sleep 1; fg" + show_status);
+    t.expect_screen("Zadajte pocet prvkov poli a a b: ");
+    t.run("1 1 2");
+    t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobControl,
     testing::Values(job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
@@ -263,7 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                     job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
                     job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
                     job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
-                    job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background}),
+                    job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
+                    job_case{"StartedInBackgroundThenFgUnderBash", shell::bash,
+                             started_in_background_then_fg}),
     [](const auto& test_info) { return test_info.param.name; });
 
 } // namespace
