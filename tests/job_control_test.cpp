@@ -114,12 +114,30 @@ public:
         ASSERT_GT(job_pid_, 1) << "no job in the foreground";
     }
 
-    // The job's process has ended and the shell has reaped it.
+    // The job's process has ended. It counts as ended once it is a zombie:
+    // bash, having just continued a job in order to kill it, can miss its
+    // end and leave it unreaped until later.
+    [[nodiscard]] bool job_has_ended() const
+    {
+        if (kill(job_pid_, 0) != 0) {
+            return true;
+        }
+        std::string stat;
+        if (FILE* file = std::fopen(("/proc/" + std::to_string(job_pid_) + "/stat").c_str(), "r")) {
+            std::array<char, 512> text{};
+            stat.assign(text.data(), std::fread(text.data(), 1, text.size(), file));
+            (void)std::fclose(file);
+        }
+        // "pid (name) state ...": the state follows the name's parenthesis.
+        const std::size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && stat.compare(name_end, 3, ") Z") == 0;
+    }
+
     void expect_job_gone() const
     {
         ASSERT_GT(job_pid_, 1);
         const auto give_up = std::chrono::steady_clock::now() + patience;
-        while (kill(job_pid_, 0) == 0) {
+        while (!job_has_ended()) {
             ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the job is still there";
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -137,15 +155,16 @@ public:
         }
     }
 
-    // One key with no Enter ends the wait; the key is not shown.
+    // One key with no Enter ends the wait; the key is not shown. The key is
+    // one that no text on the screen has (the scratch files' names have
+    // letters and digits).
     void press_key_and_expect_exit()
     {
         const std::size_t before_key = tty_.screen_end();
-        tty_.type("q");
+        tty_.type("#");
         expect_screen(status_shown(0));
         const std::string shown = tty_.screen_from(before_key);
-        EXPECT_EQ(shown.substr(0, shown.find("echo")).find('q'), std::string::npos)
-            << "the key was echoed: " << shown;
+        EXPECT_EQ(shown.find('#'), std::string::npos) << "the key was echoed: " << shown;
     }
 
     [[nodiscard]] std::string output_file() const
@@ -211,9 +230,6 @@ void stop_then_kill(JobControl& t)
     t.expect_screen(status_shown(128 + SIGTSTP));
     t.run("kill %1");
     t.expect_job_gone();
-    // The shell tells of the job's end at its next prompt.
-    t.run("");
-    t.expect_screen("Terminated");
     t.expect_initial_mode_under_dash();
 }
 

@@ -14,9 +14,17 @@
 
 namespace {
 
-// A descriptor someone left non-blocking is waited on, not given up on.
-bool wait_until_ready(int fd, short events)
+// Whether a call on fd that failed with errno is worth making again: after
+// a signal, or, on a descriptor someone left non-blocking, once it is ready
+// (it is waited on, not given up on).
+bool worth_retrying(int fd, short events)
 {
+    if (errno == EINTR) {
+        return true;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return false;
+    }
     pollfd ready{fd, events, 0};
     return poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
@@ -32,11 +40,9 @@ public:
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
             }
-            if (errno == EINTR ||
-                ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd_, POLLIN))) {
-                continue;
+            if (!worth_retrying(fd_, POLLIN)) {
+                return std::nullopt;
             }
-            return std::nullopt;
         }
     }
 
@@ -68,8 +74,7 @@ public:
             const ssize_t put = write(fd_, bytes.data(), bytes.size());
             if (put >= 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(put));
-            } else if (errno != EINTR && !((errno == EAGAIN || errno == EWOULDBLOCK) &&
-                                           wait_until_ready(fd_, POLLOUT))) {
+            } else if (!worth_retrying(fd_, POLLOUT)) {
                 return false;
             }
         }

@@ -33,7 +33,7 @@ volatile std::sig_atomic_t sent_to_background = 0;
 
 // Nothing from here to the handlers below may call anything but
 // async-signal-safe functions: tcgetattr, tcsetattr, tcgetpgrp, getpgrp,
-// sigaction, sigprocmask, sigemptyset, sigaddset and raise.
+// sigaction, sigprocmask, sigemptyset, sigaddset, raise and memcmp.
 
 bool same_mode(const termios& a, const termios& b)
 {
@@ -113,14 +113,20 @@ void resume_waiting()
     }
 }
 
+sigset_t only(int signal_number)
+{
+    sigset_t set{};
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    return set;
+}
+
 void unblock_and_deliver(int signal_number)
 {
-    sigset_t only{};
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
     (void)raise(signal_number);
     // The signal was blocked while its handler ran; it takes effect here.
-    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    const sigset_t signal_set = only(signal_number);
+    (void)sigprocmask(SIG_UNBLOCK, &signal_set, nullptr);
 }
 
 // A signal that ends the process: put the mode back, then end by the same
@@ -146,10 +152,8 @@ extern "C" void on_stop_signal(int signal_number)
     (void)sigaction(signal_number, &default_action, &this_handler);
     unblock_and_deliver(signal_number);
     // Continued.
-    sigset_t only{};
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    (void)sigprocmask(SIG_BLOCK, &only, nullptr);
+    const sigset_t signal_set = only(signal_number);
+    (void)sigprocmask(SIG_BLOCK, &signal_set, nullptr);
     (void)sigaction(signal_number, &this_handler, nullptr);
     resume_waiting();
     errno = saved_errno;
