@@ -143,6 +143,14 @@ public:
         }
     }
 
+    // The program waiting in the foreground, then stopped by Ctrl-Z.
+    void stop_with_ctrl_z()
+    {
+        start_in_foreground();
+        tty_.type("\x1a");
+        expect_screen(status_shown(128 + SIGTSTP));
+    }
+
     void expect_key_mode() const { EXPECT_TRUE(tty_.wait_for_key_mode()); }
 
     // Under dash nothing but the program sets the mode: it must be the
@@ -210,9 +218,7 @@ TEST_P(JobControl, KeyWaitTakesPartInJobControl)
 // fg brings the wait back, in the key mode again.
 void stop_then_fg(JobControl& t)
 {
-    t.start_in_foreground();
-    t.tty_.type("\x1a");
-    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.stop_with_ctrl_z();
     t.expect_initial_mode_under_dash();
     t.run("fg" + show_status);
     t.expect_key_mode();
@@ -225,9 +231,7 @@ void stop_then_fg(JobControl& t)
 // leaves that to the user, for any program.)
 void stop_then_kill(JobControl& t)
 {
-    t.start_in_foreground();
-    t.tty_.type("\x1a");
-    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.stop_with_ctrl_z();
     t.run("kill %1");
     t.expect_job_gone();
     t.expect_initial_mode_under_dash();
@@ -237,9 +241,7 @@ void stop_then_kill(JobControl& t)
 // touching the terminal.
 void stop_then_bg(JobControl& t)
 {
-    t.start_in_foreground();
-    t.tty_.type("\x1a");
-    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.stop_with_ctrl_z();
     t.run("bg; wait %1" + show_status);
     t.expect_screen(status_shown(0));
     t.expect_initial_mode_under_dash();
