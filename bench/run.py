@@ -5,7 +5,8 @@ Each --pair names a build: a label, the program and the baseline built the
 same way (with the same compiler and standard library). For each size the
 input is generated once (fixed seed); the program and the baseline of each
 pair must write identical bytes; then all of them run in turn, --runs times,
-with standard input from the file and standard output to /dev/null. It
+each on the same one processor, with standard input from the file and
+standard output to /dev/null. It
 reports the median wall time of each, their ratio and the program's peak
 resident memory, both taken by a small launcher (see measure.cpp).
 
@@ -21,7 +22,7 @@ import subprocess
 import sys
 
 MIB = 1 << 20
-TIME_GOAL = 1.1       # program time / baseline time, at most ...
+TIME_GOAL = 0.70      # program time / baseline time, at most ...
 TIME_GOAL_FROM = 10**7  # ... from this many elements on, where noise is small
 SCALING_GOAL = 1.25   # time per element, largest size over 10^7, at most
 
@@ -47,12 +48,21 @@ def output_digest(command, input_path):
     return digest.hexdigest(), status
 
 
+def pin_to_one_processor():
+    """Runs every timed child on the same one processor (where the system
+    allows it): on a shared machine that narrows the spread of the times
+    more than anything else."""
+    if hasattr(os, "sched_setaffinity"):
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+
+
 def timed_run(measure, command, input_path):
     """Wall seconds and peak resident bytes of one run."""
     with open(input_path, "rb") as source, open(os.devnull, "wb") as sink:
         # A new session: no controlling terminal, so the key wait returns.
         done = subprocess.run([measure, command], stdin=source, stdout=sink,
-                              stderr=subprocess.PIPE, start_new_session=True)
+                              stderr=subprocess.PIPE, start_new_session=True,
+                              preexec_fn=pin_to_one_processor)
     if done.returncode != 0:
         sys.exit(f"{command} failed with status {done.returncode}")
     seconds, peak = done.stderr.split()[-2:]

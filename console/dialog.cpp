@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "arith/add_arrays.h"
+#include "console/decimal.h"
 
 namespace {
 
@@ -71,18 +72,25 @@ public:
     // Stops at a failed write.
     bool elements(std::uint32_t count, const std::int32_t* values)
     {
-        // A sign, ten digits and the blank.
-        constexpr std::size_t longest_element = 12;
+        // What the formatter may touch, and the blank after the number.
+        constexpr std::ptrdiff_t room = decimal::write_room + 1;
+        // The position is a local, held in a register: a member would be
+        // stored and loaded again after every character written, since a
+        // character store may change any object.
+        char* out = piece_.data() + used_;
+        char* const piece_end = piece_.data() + piece_.size();
         for (std::uint32_t index = 0; index < count; ++index) {
-            if (piece_.size() - used_ < longest_element && !write_piece()) {
-                return false;
+            if (piece_end - out < room) {
+                used_ = static_cast<std::size_t>(out - piece_.data());
+                if (!write_piece()) {
+                    return false;
+                }
+                out = piece_.data();
             }
-            char* const start = piece_.data() + used_;
-            char* const end =
-                std::to_chars(start, piece_.data() + piece_.size(), values[index]).ptr;
-            *end = ' ';
-            used_ += static_cast<std::size_t>(end - start) + 1;
+            out = decimal::write_int32(out, values[index]);
+            *out++ = ' ';
         }
+        used_ = static_cast<std::size_t>(out - piece_.data());
         return true;
     }
 

@@ -1,12 +1,14 @@
 #include "console/number_reader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
+#include <bit>
+#include <cassert>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
-#include <system_error>
+
+#include "console/decimal.h"
 
 namespace {
 
@@ -21,198 +23,255 @@ constexpr bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Longer than any number in range with a few leading zeros: with this much
-// text in view, a number that std::from_chars stops inside is complete.
-constexpr std::ptrdiff_t lookahead = 32;
+constexpr int most_digits = 10; // of a 32-bit value, without leading zeros
 
-// A sign, one zero kept in place of many, and ten digits: the longest token
-// a number in range needs once its leading zeros are squeezed.
-constexpr std::size_t longest_squeezed_number = 12;
-static_assert(number_reader::minimum_capacity > longest_squeezed_number,
-              "a full buffer must tell a number in range from a longer token");
-static_assert(number_reader::fallback_capacity >= number_reader::minimum_capacity);
-static_assert(number_reader::fallback_capacity > static_cast<std::size_t>(lookahead),
-              "the fallback buffer must still let numbers be read in place");
-
-// cppcheck does not see members read through structured bindings.
-struct parse_result {
-    read_status status; // cppcheck-suppress unusedStructMember
-    const char* stop;   // cppcheck-suppress unusedStructMember ; where the number's text ended
-};
-
-// Parses the number at the start of [first, last); the caller checks what
-// follows it.
+// Stores the number with this sign and magnitude (of at most most_digits
+// digits) in value, when it is in the range of Integer.
 template <typename Integer>
-inline parse_result parse_integer(const char* first, const char* last, Integer& value)
+bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 {
-    // std::from_chars takes a minus sign (for signed types) but no plus sign.
-    if (first != last && *first == '+') {
-        ++first;
-        if (first == last || !is_digit(*first)) {
-            return {read_status::bad_value, first};
+    if constexpr (std::numeric_limits<Integer>::is_signed) {
+        const std::uint64_t limit =
+            std::uint64_t{std::numeric_limits<Integer>::max()} + (negative ? 1 : 0);
+        if (magnitude > limit) {
+            return false;
         }
+        // Modular conversion: 2147483648 with its minus sign is the lowest.
+        const auto bits = static_cast<std::uint32_t>(magnitude);
+        value = static_cast<Integer>(negative ? 0u - bits : bits);
+    } else {
+        if (negative || magnitude > std::numeric_limits<Integer>::max()) {
+            return false;
+        }
+        value = static_cast<Integer>(magnitude);
     }
-    const auto [stop, error] = std::from_chars(first, last, value);
-    return {error == std::errc() ? read_status::ok : read_status::bad_value, stop};
+    return true;
+}
+
+enum class in_view { ok, bad_value, too_long };
+
+// Parses the token of length characters at token, with the 16 bytes before
+// its end readable, looking at eight characters at a time. A token with
+// more than 16 digits (many leading zeros) is left to the caller.
+inline in_view parse_token(const char* token, int length, std::int32_t& value)
+{
+    // Without a branch: signs come and go at random in real data.
+    const bool negative = *token == '-';
+    const int sign_length = negative || *token == '+' ? 1 : 0;
+    const int digit_count = length - sign_length;
+    if (digit_count > 2 * 8) {
+        return in_view::too_long;
+    }
+    // The digits in two words that end where the token does: the last 8
+    // characters and the 8 before them, with what is not the number's
+    // masked off, so that it reads as leading zeros.
+    const char* const stop = token + length;
+    const std::uint64_t low_mask = decimal::last_bytes[std::min(digit_count, 8)];
+    const std::uint64_t high_mask = decimal::last_bytes[std::max(digit_count - 8, 0)];
+    const std::uint64_t low = decimal::load_eight(stop - 8) & low_mask;
+    const std::uint64_t high = decimal::load_eight(stop - 16) & high_mask;
+    const std::uint64_t not_digits =
+        (decimal::non_digit_bytes(low) & low_mask) | (decimal::non_digit_bytes(high) & high_mask);
+    // Such as "12abc", "1.5", "+-3", "-" or "1\x01".
+    if (not_digits != 0 || digit_count == 0 || !is_space(*stop)) {
+        return in_view::bad_value;
+    }
+    const std::uint64_t magnitude = std::uint64_t{decimal::eight_digits_value(high)} * 100'000'000 +
+                                    decimal::eight_digits_value(low);
+    return store_in_range(negative, magnitude, value) ? in_view::ok : in_view::bad_value;
+}
+
+// A window of the buffer and its blanks and control characters (whitespace
+// among them), one bit for each byte. Its tokens are found from these bits
+// alone, so finding the next number never waits for the one before.
+constexpr std::ptrdiff_t window_size = 64;
+// The window is looked at in words; a token in it is parsed with words
+// that end where it does.
+constexpr std::ptrdiff_t window_readable = window_size;
+
+inline std::uint64_t blank_bits(const char* window)
+{
+    std::uint64_t bits = 0;
+    for (int word = 0; word < window_size / 8; ++word) {
+        const std::uint64_t blanks = decimal::blank_bytes(decimal::load_eight(window + 8 * word));
+        bits |= std::uint64_t{decimal::byte_bits(blanks)} << (8 * word);
+    }
+    return bits;
 }
 
 } // namespace
 
 number_reader::number_reader(byte_source& source, std::size_t capacity)
-    : source_(source), capacity_(std::max(capacity, minimum_capacity)),
-      heap_buffer_(new (std::nothrow) char[capacity_]),
-      buffer_(heap_buffer_ ? heap_buffer_.get() : fallback_buffer_), begin_(buffer_), end_(buffer_)
+    : source_(source), capacity_(std::max(capacity, std::size_t{1})),
+      heap_buffer_(new (buffer_alignment, std::nothrow) char[front_room + capacity_]),
+      buffer_(heap_buffer_ ? heap_buffer_.get() + front_room : fallback_buffer_ + front_margin),
+      begin_(buffer_), end_(buffer_)
 {
     if (!heap_buffer_) {
         capacity_ = fallback_capacity;
     }
+    // Words that end in the first bytes of the buffer begin before it, in
+    // bytes that are always masked off; they are set all the same.
+    std::fill(buffer_ - front_margin, buffer_, '\0');
 }
 
 read_status number_reader::read(std::uint32_t& value)
 {
-    return read_integer(value);
+    return read_slowly(value);
 }
 
 read_status number_reader::read(std::int32_t& value)
 {
-    return read_integer(value);
+    std::uint32_t elements_read = 0;
+    return read(1, &value, elements_read);
 }
 
 read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
                                 std::uint32_t& elements_read)
 {
-    for (elements_read = 0; elements_read < count; ++elements_read) {
-        const read_status status = read_integer(elements[elements_read]);
-        if (status != read_status::ok) {
-            return status;
+    // The hot loop of the program, a window of 64 bytes at a time. The
+    // position and the index are locals, which the compiler holds in
+    // registers.
+    check_invariants();
+    const char* cursor = begin_; // at a blank or at the start of a token
+    std::uint32_t index = 0;
+    read_status status = read_status::ok;
+    while (index < count && status == read_status::ok) {
+        if (end_ - cursor < window_readable) {
+            begin_ += cursor - begin_;
+            status = read_slowly(elements[index]);
+            cursor = begin_;
+            index += status == read_status::ok ? 1 : 0;
+            continue;
+        }
+        // Starts and ends alternate: a token starts where a byte is not a
+        // blank and the one before it is, and ends at the next blank.
+        const std::uint64_t blanks = blank_bits(cursor);
+        std::uint64_t starts = ~blanks & (blanks << 1 | 1);
+        std::uint64_t ends = blanks & ~blanks << 1;
+        for (;;) {
+            if (starts == 0) {
+                cursor += window_size; // blanks to the window's end
+                break;
+            }
+            const int start = std::countr_zero(starts);
+            if (ends == 0 && start > 0) {
+                cursor += start; // the next window starts with this token
+                break;
+            }
+            const int end = std::countr_zero(ends);
+            const in_view outcome = ends == 0
+                                        ? in_view::too_long // longer than the window
+                                        : parse_token(cursor + start, end - start, elements[index]);
+            if (outcome == in_view::too_long) {
+                begin_ += cursor + start - begin_;
+                status = read_slowly(elements[index]);
+                cursor = begin_;
+                index += status == read_status::ok ? 1 : 0;
+                break;
+            }
+            if (outcome == in_view::bad_value) {
+                cursor += end;
+                status = read_status::bad_value;
+                break;
+            }
+            starts &= starts - 1;
+            ends &= ends - 1;
+            if (++index == count) {
+                cursor += end; // the blank that ended the number stays unread
+                break;
+            }
         }
     }
-    return read_status::ok;
+    begin_ += cursor - begin_;
+    elements_read = index;
+    return status;
 }
 
 void number_reader::give_back_unread()
 {
-    // [begin_, end_) is always the tail of what the source delivered: the
-    // buffer is only rearranged in front of begin_ or inside the token being
-    // read, which is used up by now.
+    check_invariants();
     source_.give_back(static_cast<std::size_t>(end_ - begin_));
     begin_ = end_;
 }
 
-template <typename Integer> inline read_status number_reader::read_integer(Integer& value)
-{
-    // The usual case: the number and the character after it are in view.
-    begin_ = std::find_if_not(begin_, end_, is_space);
-    if (end_ - begin_ >= lookahead) {
-        const auto [status, stop] = parse_integer(begin_, end_, value);
-        if (stop != end_) {
-            begin_ += stop - begin_;
-            if (!is_space(*stop)) {
-                return read_status::bad_value; // such as "12abc" or "1.5"
-            }
-            // The character that ended the number stays unread.
-            return status;
-        }
-    }
-    return read_slowly(value);
-}
-
-// Near the end of what the buffer holds, the number may go on past it, or
-// input may end.
+// The count, and the elements near the end of what the buffer holds, where
+// a number may go on past it or input may end: the number is taken one
+// character at a time, reading more whenever the buffer is used up. Leading zeros are only counted
+// past, so a token of any length is read in a buffer of any size.
 template <typename Integer> read_status number_reader::read_slowly(Integer& value)
-{
-    if (!skip_whitespace()) {
-        return end_status();
-    }
-    char* token_end = nullptr;
-    if (!find_token_end(token_end)) {
-        return read_failed_ ? read_status::read_error : read_status::bad_value;
-    }
-    const auto [status, stop] = parse_integer(begin_, token_end, value);
-    begin_ = token_end;
-    return stop == token_end ? status : read_status::bad_value;
-}
-
-bool number_reader::skip_whitespace()
 {
     for (;;) {
         begin_ = std::find_if_not(begin_, end_, is_space);
         if (begin_ != end_) {
-            return true;
+            break;
         }
         if (!refill()) {
-            return false;
+            return end_status();
         }
     }
-}
-
-// Makes the whole token at begin_ readable in the buffer and finds its end.
-// Fails when the token is too long to be a number in range, or when reading
-// more of it fails.
-bool number_reader::find_token_end(char*& token_end)
-{
-    char* scan_from = begin_;
+    const bool negative = *begin_ == '-';
+    if (negative || *begin_ == '+') {
+        ++begin_;
+    }
+    bool any_digit = false;
+    int significant_length = 0;
+    std::uint64_t magnitude = 0;
     for (;;) {
-        token_end = std::find_if(scan_from, end_, is_space);
-        if (token_end != end_ || input_ended_) {
-            return true;
+        if (begin_ == end_ && !refill()) {
+            if (read_failed_) {
+                return read_status::read_error;
+            }
+            break; // the end of input ends the number
         }
-        if (begin_ == buffer_ && end_ == buffer_ + capacity_ && !squeeze_leading_zeros()) {
-            return false;
+        const char c = *begin_;
+        if (is_space(c)) {
+            break;
         }
-        const std::ptrdiff_t scanned = end_ - begin_;
-        if (!refill() && read_failed_) {
-            return false;
+        if (!is_digit(c)) {
+            return read_status::bad_value;
         }
-        scan_from = begin_ + scanned;
+        ++begin_;
+        any_digit = true;
+        if (significant_length > 0 || c != '0') {
+            if (++significant_length > most_digits) {
+                return read_status::bad_value;
+            }
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        }
     }
+    if (!any_digit) {
+        return read_status::bad_value; // a sign alone
+    }
+    return store_in_range(negative, magnitude, value) ? read_status::ok : read_status::bad_value;
 }
 
-// The buffer is full with one token. Leading zeros carry no value, so all but
-// one are dropped to make room for the rest of the token. Fails when that
-// frees nothing: the token then has too many digits to be in range, or is not
-// a number at all.
-bool number_reader::squeeze_leading_zeros()
-{
-    char* digits = begin_;
-    if (*digits == '+' || *digits == '-') {
-        ++digits;
-    }
-    char* significant = std::find_if(digits, end_, [](char c) { return c != '0'; });
-    if (significant - digits < 2) {
-        return false;
-    }
-    end_ = std::copy(significant, end_, digits + 1);
-    return true;
-}
-
-// Appends more input after end_, moving unread text to the front first when
-// the buffer's tail is full. Returns false when input has ended or failed.
+// Reads more input into the buffer, which is used up. Returns false when
+// input has ended or failed, then and ever after.
 bool number_reader::refill()
 {
+    assert(begin_ == end_);
     if (input_ended_) {
         return false;
     }
-    if (begin_ == end_) {
-        begin_ = end_ = buffer_;
-    } else if (end_ == buffer_ + capacity_) {
-        const auto unread = static_cast<std::size_t>(end_ - begin_);
-        std::memmove(buffer_, begin_, unread);
-        begin_ = buffer_;
-        end_ = buffer_ + unread;
-    }
-    const std::span<char> room(end_, buffer_ + capacity_);
-    const std::optional<std::size_t> received = source_.read_some(room);
+    begin_ = end_ = buffer_;
+    const std::optional<std::size_t> received =
+        source_.read_some(std::span<char>(buffer_, capacity_));
     if (!received || *received == 0) {
         input_ended_ = true;
         read_failed_ = !received;
         return false;
     }
-    end_ += *received;
+    end_ += std::min(*received, capacity_);
     return true;
 }
 
 read_status number_reader::end_status() const
 {
     return read_failed_ ? read_status::read_error : read_status::end_of_input;
+}
+
+void number_reader::check_invariants() const
+{
+    assert(buffer_ <= begin_ && begin_ <= end_ && end_ <= buffer_ + capacity_);
 }

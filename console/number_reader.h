@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "console/byte_streams.h"
 
@@ -16,25 +17,30 @@ enum class read_status {
 // Reads whitespace-separated decimal integers from a byte source.
 //
 // A number is an optional sign followed by decimal digits, ending at
-// whitespace or at the end of input; leading zeros are allowed. Anything else
-// in its place ("12abc", "1.5", "+-3", a minus sign on an unsigned number) is
-// a bad value, as is a value outside the target type.
+// whitespace or at the end of input; leading zeros are allowed, any number
+// of them. Anything else in its place ("12abc", "1.5", "+-3", a minus sign
+// on an unsigned number) is a bad value, as is a value outside the target
+// type.
 //
 // Input is read into the reader's own buffer, one read of the source at a
-// time, and only when the buffer holds no complete number: a terminal or a
-// pipe is never asked for more than it has delivered. What was read ahead of
-// the last number can be given back to the source.
+// time, and only when everything in the buffer has been used: a terminal or
+// a pipe is never asked for more than it has delivered, and once the source
+// has reported its end it is not read again. The whitespace that ends a
+// number stays unread, and what was read ahead of the last number can be
+// given back to the source.
 class number_reader {
 public:
     static constexpr std::size_t default_capacity = std::size_t{1} << 20;
-    // Room for a sign, one zero kept in place of many, and more digits than
-    // any 32-bit value has: a longer token cannot be in range.
-    static constexpr std::size_t minimum_capacity = 16;
     // When there is no memory for a buffer of the capacity asked for, the
     // reader works in one of this size inside itself: slower, never wrong.
-    static constexpr std::size_t fallback_capacity = 4 * minimum_capacity;
+    static constexpr std::size_t fallback_capacity = 64;
 
     explicit number_reader(byte_source& source, std::size_t capacity = default_capacity);
+    // The reader points into itself (its fallback buffer): never copied or
+    // moved.
+    number_reader(const number_reader&) = delete;
+    number_reader& operator=(const number_reader&) = delete;
+    ~number_reader() = default;
 
     read_status read(std::uint32_t& value);
     read_status read(std::int32_t& value);
@@ -48,22 +54,36 @@ public:
     void give_back_unread();
 
 private:
-    template <typename Integer> read_status read_integer(Integer& value);
     template <typename Integer> read_status read_slowly(Integer& value);
-    bool skip_whitespace();
-    bool find_token_end(char*& token_end);
-    bool squeeze_leading_zeros();
     bool refill();
     [[nodiscard]] read_status end_status() const;
+    void check_invariants() const;
+
+    // The buffer starts on a page, as the data of a file or a pipe does
+    // in the system: a copy between addresses that differ by a few bytes
+    // in their page runs several times slower on common processors (loads
+    // seem to depend on earlier stores to other pages).
+    static constexpr std::align_val_t buffer_alignment{4096};
+    struct aligned_delete {
+        void operator()(char* buffer) const { ::operator delete[](buffer, buffer_alignment); }
+    };
+
+    // The fast path reads words that end in the buffer, so 16 bytes in
+    // front of it are readable too. On the heap that room is a whole page,
+    // which keeps the buffer itself on a page.
+    static constexpr std::size_t front_margin = 16;
+    static constexpr auto front_room = static_cast<std::size_t>(buffer_alignment);
 
     // First, so that running past it would wreck the members after it
     // rather than go unnoticed.
-    char fallback_buffer_[fallback_capacity]{};
+    char fallback_buffer_[front_margin + fallback_capacity]{};
     byte_source& source_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> heap_buffer_;
+    std::unique_ptr<char[], aligned_delete> heap_buffer_;
     char* buffer_;
-    char* begin_; // unread text is [begin_, end_)
+    // The unread input is [begin_, end_), always the tail of what the
+    // source delivered.
+    char* begin_;
     char* end_;
     bool input_ended_ = false;
     bool read_failed_ = false;

@@ -23,6 +23,7 @@ namespace {
 struct planned_failure {
     std::size_t size = 0; // 0: none planned
     int skipped = 0;
+    bool input_buffer = false; // the reader's, the one aligned allocation
 };
 planned_failure planned;
 
@@ -46,6 +47,26 @@ void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcep
 void operator delete[](void* block, const std::nothrow_t& /*unused*/) noexcept
 {
     ::operator delete[](block);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t& /*unused*/) noexcept
+{
+    if (planned.input_buffer) {
+        planned.input_buffer = false;
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete[](void* block, std::align_val_t alignment,
+                       const std::nothrow_t& /*unused*/) noexcept
+{
+    ::operator delete[](block, alignment);
 }
 
 namespace {
@@ -181,9 +202,9 @@ TEST(DialogInMemory, ReadsRightInTheFallbackBuffer)
 {
     const dialog_case& test = dialog_cases::longest_sums_after(5);
     piecewise_source in(test.input, 1 << 20);
-    planned = {number_reader::default_capacity, 0};
+    planned = {.input_buffer = true};
     const dialog_run run = run_in_memory(in);
-    EXPECT_EQ(planned.size, 0U) << "the input buffer was not allocated as planned";
+    EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
     planned = {};
     EXPECT_EQ(run.out.str(), test.out);
     EXPECT_EQ(run.status, 0);

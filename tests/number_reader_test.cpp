@@ -1,7 +1,8 @@
-// The number reader with buffers barely larger than a number, so that every
-// number starts, ends or is split at a buffer boundary somewhere, combined
-// with input that arrives a few bytes at a time. Each buffer is allocated at
-// exactly its size, so AddressSanitizer sees a read or write past its end.
+// The number reader with buffers barely larger than a number or than the
+// fast path's window, so that every number starts, ends or is split at a
+// buffer or window boundary somewhere, combined with input that arrives a
+// few bytes at a time. Each buffer ends where its allocation does, so
+// AddressSanitizer sees a read or write past its end.
 
 #include "console/number_reader.h"
 
@@ -100,10 +101,12 @@ TEST_P(NumberReader, ReadsNumbersAcrossBufferBoundaries)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberReader,
     testing::Combine(testing::ValuesIn(cases()),
-                     // The smallest buffer the reader allows, and sizes around
-                     // its look-ahead.
-                     testing::Values(std::size_t{16}, std::size_t{17}, std::size_t{31},
-                                     std::size_t{32}, std::size_t{33}, std::size_t{47}),
+                     // Buffers too small for the fast path's window of 64
+                     // bytes, and sizes around one and two windows.
+                     testing::Values(std::size_t{16}, std::size_t{17}, std::size_t{47},
+                                     std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                     std::size_t{100}, std::size_t{127}, std::size_t{128},
+                                     std::size_t{129}),
                      testing::Values(std::size_t{1}, std::size_t{5}, std::size_t{1} << 20)),
     [](const auto& test_info) {
         return std::get<0>(test_info.param).name + "_Buffer" +

@@ -1,0 +1,146 @@
+#pragma once
+
+// Decimal digits read and written eight at a time in a 64-bit word (SWAR:
+// SIMD within a register), in portable C++: the words are loaded and stored
+// through std::memcpy, so alignment does not matter, and held in the
+// register with the first character in the lowest byte whatever the
+// machine's byte order.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace decimal {
+
+inline constexpr std::uint64_t every_byte(std::uint8_t byte)
+{
+    return 0x0101010101010101u * byte;
+}
+
+inline constexpr std::uint64_t reversed_bytes(std::uint64_t word)
+{
+    word = (word & 0x00ff00ff00ff00ffu) << 8 | ((word >> 8) & 0x00ff00ff00ff00ffu);
+    word = (word & 0x0000ffff0000ffffu) << 16 | ((word >> 16) & 0x0000ffff0000ffffu);
+    return word << 32 | word >> 32;
+}
+
+// The 8 bytes at text, text[0] in the lowest byte.
+inline std::uint64_t load_eight(const char* text)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = reversed_bytes(word);
+    }
+    return word;
+}
+
+// Stores word's lowest byte first.
+inline void store_eight(char* out, std::uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        word = reversed_bytes(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+// The bytes of word (a character each) that are not decimal digits: 0x80
+// in each of them, 0 elsewhere.
+inline std::uint64_t non_digit_bytes(std::uint64_t word)
+{
+    // Digits become 0 to 9 in their byte; any other byte has its top bit set
+    // below, either by itself or by adding 0x76 to a value of 10 or more.
+    // Masking first keeps each addition inside its byte.
+    const std::uint64_t offsets = word ^ every_byte('0');
+    return (((offsets & every_byte(0x7f)) + every_byte(0x76)) | offsets) & every_byte(0x80);
+}
+
+// The bytes of word that are blanks or control characters, whitespace among
+// them: 0x80 in each of them, 0 elsewhere.
+inline std::uint64_t blank_bytes(std::uint64_t word)
+{
+    // A byte without its top bit is at most 0x20 when adding 0x5f leaves
+    // its top bit clear; bytes with the top bit set are not blanks.
+    return ~(((word & every_byte(0x7f)) + every_byte(0x5f)) | word) & every_byte(0x80);
+}
+
+// One bit for each byte of a mask of 0x80 bytes, bit i for byte i.
+inline std::uint8_t byte_bits(std::uint64_t top_bits)
+{
+    // The multiplication moves bit 8i to bit 56 + i, and every other
+    // product out of the top byte without carries.
+    return static_cast<std::uint8_t>(((top_bits >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// A mask of the last count (0 to 8) bytes of a word: where the last count
+// characters of the 8 at some address are.
+inline constexpr std::uint64_t last_bytes[] = {
+    0,
+    0xff00000000000000u,
+    0xffff000000000000u,
+    0xffffff0000000000u,
+    0xffffffff00000000u,
+    0xffffffffff000000u,
+    0xffffffffffff0000u,
+    0xffffffffffffff00u,
+    0xffffffffffffffffu,
+};
+
+// The value of the 8 characters of word as decimal digits, the first the
+// most significant; they are digits or zero bytes (leading zeros).
+inline std::uint32_t eight_digits_value(std::uint64_t word)
+{
+    std::uint64_t digits = word & every_byte(0x0f);
+    // Pairs of digits, then fours, then all eight: each step multiplies the
+    // earlier half of every lane by its weight and adds the later half.
+    digits = ((digits * (1 + (10u << 8))) >> 8) & 0x00ff00ff00ff00ffu;
+    digits = ((digits * (1 + (100u << 16))) >> 16) & 0x0000ffff0000ffffu;
+    digits = (digits * (1 + (std::uint64_t{10000} << 32))) >> 32;
+    return static_cast<std::uint32_t>(digits);
+}
+
+// The eight decimal digits of value (below 10^8), leading zeros included,
+// one per byte, the first in the lowest byte.
+inline std::uint64_t eight_digits(std::uint32_t value)
+{
+    // Split into two halves of 4 digits, each half into two of 2, each of
+    // those into two digits, all lanes at once; division by a constant is a
+    // multiplication and a shift that is exact in the range of each lane.
+    const std::uint64_t fours = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t high_pairs = (fours * 10486 >> 20) & 0x0000007f0000007fu;
+    const std::uint64_t pairs = high_pairs | (fours - 100 * high_pairs) << 16;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000fu;
+    return tens | (pairs - 10 * tens) << 8;
+}
+
+// Room that write_int32 may touch: a sign, ten digits, and the slack of its
+// last 8-byte store.
+inline constexpr int write_room = 16;
+
+// Writes value in decimal at out (a minus sign for negative values, no
+// leading zeros) and returns the end of it. Bytes up to out + write_room
+// may be overwritten.
+inline char* write_int32(char* out, std::int32_t value)
+{
+    // Without a branch: signs come and go at random in real data.
+    const auto bits = static_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
+    *out = '-';
+    out += value < 0 ? 1 : 0;
+    if (magnitude >= 100'000'000) {
+        const std::uint32_t top = magnitude / 100'000'000; // 1 to 42
+        if (top >= 10) {
+            *out++ = static_cast<char>('0' + top / 10);
+        }
+        *out++ = static_cast<char>('0' + top % 10);
+        store_eight(out, eight_digits(magnitude % 100'000'000) | every_byte('0'));
+        return out + 8;
+    }
+    const std::uint64_t digits = eight_digits(magnitude);
+    // The leading zeros are the low zero bytes; the last digit always stays.
+    const int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+    store_eight(out, (digits | every_byte('0')) >> (8 * leading_zeros));
+    return out + (8 - leading_zeros);
+}
+
+} // namespace decimal
