@@ -144,13 +144,17 @@ template <typename Integer> std::string standard_reading(const std::string& toke
 // fast path; also each with leading zeros and signs.
 template <typename Integer> void expect_same_as_from_chars(const std::vector<std::string>& tokens)
 {
+    // The first number is read as the reader fills its buffer, slowly; the
+    // second, with a window's worth behind it, in the fast path.
     const std::string padding(64, ' ');
     for (const std::string& token : tokens) {
         for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
             const std::string text = prefix + token;
-            const std::vector<std::string> results = read_all<Integer>(text + padding);
-            ASSERT_EQ(results.size(), 1u) << text;
-            EXPECT_EQ(results[0], standard_reading<Integer>(text)) << "'" << text << "'";
+            for (const std::string& before : {std::string(), std::string("0 ")}) {
+                const std::vector<std::string> results = read_all<Integer>(before + text + padding);
+                ASSERT_EQ(results.size(), before.empty() ? 1u : 2u) << text;
+                EXPECT_EQ(results.back(), standard_reading<Integer>(text)) << "'" << text << "'";
+            }
         }
     }
 }
@@ -177,24 +181,32 @@ TEST(Decimal, ReaderTakesBoundariesLikeFromChars)
     expect_same_as_from_chars<std::uint32_t>(boundary_tokens());
 }
 
+// A long array, read as the dialog reads one, with numbers of every length
+// and every kind of whitespace between them.
 TEST(Decimal, ReaderTakesRandomNumbersLikeFromChars)
 {
+    constexpr std::uint32_t count = 2'000'000;
+    const char* const separators[] = {" ", "\n", "  ", "\t", "\r\n", " \v\f "};
     std::mt19937_64 random(1221);
     std::string text;
-    std::vector<std::string> expected;
-    for (int round = 0; round < 2'000'000; ++round) {
+    std::vector<std::int32_t> expected;
+    for (std::uint32_t round = 0; round < count; ++round) {
         const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
         const std::string digits = standard_decimal(std::abs(std::int64_t{value}));
         text += (value < 0   ? "-"
                  : round % 7 ? ""
                              : "+") +
-                std::string(round % 3, '0') + digits + (round % 5 ? " " : "\n");
-        expected.push_back("ok " + standard_decimal(value));
+                std::string(round % 3, '0') + digits + separators[random() % std::size(separators)];
+        expected.push_back(value);
     }
-    const std::vector<std::string> results = read_all<std::int32_t>(text);
-    ASSERT_EQ(results.size(), expected.size());
-    for (std::size_t index = 0; index < results.size(); ++index) {
-        ASSERT_EQ(results[index], expected[index]) << "number " << index;
+    piecewise_source source(text, text.size());
+    number_reader reader(source);
+    std::vector<std::int32_t> values(count);
+    std::uint32_t values_read = 0;
+    EXPECT_EQ(reader.read(count, values.data(), values_read), read_status::ok);
+    ASSERT_EQ(values_read, count);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        ASSERT_EQ(values[index], expected[index]) << "number " << index;
     }
 }
 

@@ -190,6 +190,13 @@ inline const std::vector<dialog_case>& all()
              through_prompt_a("1"), element_is_bad("1", 'a'), 1},
             {"ElementAcrossTheBufferEndAfterZeros", "1 " + std::string(buffer_full, '0') + "5 7",
              finished("1", "12 "), "", 0},
+            {"PlusSignThenMoreThanABufferOfZeros",
+             "1 +" + std::string(buffer_full + 10, '0') + "5 0", finished("1", "5 "), "", 0},
+            {"MinusSignThenMoreThanABufferOfZeros",
+             "1 -" + std::string(buffer_full + 10, '0') + "5 0", finished("1", "-5 "), "", 0},
+            // The zeros after a digit are digits, however many.
+            {"DigitThenMoreThanABufferOfZeros", "1 1" + std::string(buffer_full + 10, '0') + "5 0",
+             through_prompt_a("1"), element_is_bad("1", 'a'), 1},
         };
         std::vector<dialog_case> longest_sums = longest_sums_at_every_offset();
         rows.insert(rows.end(), std::make_move_iterator(longest_sums.begin()),

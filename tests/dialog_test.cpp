@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "dialog_cases.h"
@@ -127,6 +132,68 @@ TEST(DialogInMemory, StopsReadingAfterLastElementAndGivesBackTheRest)
     piecewise_source all_at_once("1 1 2\nREST\n", 1 << 20);
     ASSERT_EQ(run_in_memory(all_at_once).status, 0);
     EXPECT_EQ(all_at_once.rest(), "\nREST\n");
+}
+
+// What follows the last element goes back whole, the line end that ended
+// it included, wherever the reader was: in its slow path near the end of
+// what it holds, or a window at a time with plenty in view.
+struct give_back_case {
+    std::string name;
+    std::string tail;
+};
+
+void PrintTo(const give_back_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class GiveBack : public testing::TestWithParam<give_back_case> {};
+
+TEST_P(GiveBack, GivesBackWhatFollowsTheLastElement)
+{
+    const give_back_case& test = GetParam();
+    for (const std::uint32_t count : {1u, 500u}) {
+        std::string data = std::to_string(count);
+        for (std::uint32_t index = 0; index < 2 * count; ++index) {
+            data += " -" + std::to_string(index * 12345u);
+        }
+        piecewise_source in(data + test.tail, 1 << 20);
+        ASSERT_EQ(run_in_memory(in).status, 0);
+        EXPECT_EQ(in.rest(), test.tail) << count << " elements";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GiveBack,
+    testing::Values(give_back_case{"ShortTail", "\nREST"},
+                    give_back_case{"TailOfAWindow", "\n" + std::string(70, 'x') + "\n"},
+                    give_back_case{"TailPastTheBuffer", "\t" + std::string(1 << 20, '7')}),
+    [](const auto& test_info) { return test_info.param.name; });
+
+// A terminal after Ctrl-D reports the end of input once and then has more
+// to read: the reader never asks again.
+class ends_then_goes_on final : public byte_source {
+public:
+    std::optional<std::size_t> read_some(std::span<char> buffer) override
+    {
+        ++read_calls;
+        const std::string_view text = read_calls == 1 ? "2 1" : read_calls == 2 ? "" : " 2 3 4";
+        std::copy(text.begin(), text.end(), buffer.begin());
+        return text.size();
+    }
+    void give_back(std::size_t /*count*/) override {}
+
+    int read_calls = 0;
+};
+
+TEST(DialogInMemory, NeverReadsAgainAfterTheEndOfInput)
+{
+    ends_then_goes_on in;
+    memory_sink out;
+    memory_sink err;
+    EXPECT_EQ(run_dialog(in, out, err), 1);
+    EXPECT_EQ(err.str(), dialog_cases::element_is_missing("2", 'a'));
+    EXPECT_EQ(in.read_calls, 2);
 }
 
 TEST(DialogInMemory, GivesNothingBackAfterAFailure)

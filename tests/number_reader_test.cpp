@@ -98,6 +98,24 @@ TEST_P(NumberReader, ReadsNumbersAcrossBufferBoundaries)
     EXPECT_EQ(status, test.stop);
 }
 
+// The same in one call for all of them, as the dialog reads an array: the
+// reader then goes on from window to window.
+TEST_P(NumberReader, ReadsAnArrayAcrossBufferBoundaries)
+{
+    const auto& [test, capacity, piece_size] = GetParam();
+    piecewise_source source(test.text, piece_size);
+    number_reader reader(source, capacity);
+
+    // One more than there are, so that the reader stops where the text says.
+    std::vector<std::int32_t> values(test.values.size() + 1);
+    std::uint32_t values_read = 0;
+    const read_status status =
+        reader.read(static_cast<std::uint32_t>(values.size()), values.data(), values_read);
+    values.resize(values_read);
+    EXPECT_EQ(values, test.values);
+    EXPECT_EQ(status, test.stop);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberReader,
     testing::Combine(testing::ValuesIn(cases()),
