@@ -10,6 +10,9 @@
 #               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
 #   make install  install the program and its manual page under PREFIX
 #               (/usr/local); DESTDIR is honoured
+#   make deb    build the Debian package build/release/sucet_<version>_<arch>.deb
+#               and check it: its files, the packaged program, the release
+#               binary's hardening, and lintian
 #   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
 #               after a clang++ build of everything with warnings as errors
 #   make bench  time the program against a minimal reader on large inputs,
@@ -22,7 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # In CI every build treats warnings as errors.
 WERROR = $(if $(CI),-DSUCET_WERROR=ON)
 
-.PHONY: build run install test test-libcxx windows fuzz lint bench clean
+.PHONY: build run install deb test test-libcxx windows fuzz lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -37,6 +40,12 @@ PREFIX ?= /usr/local
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
+
+deb:
+	cmake --preset release $(WERROR)
+	cmake --build --preset release -j $(JOBS)
+	cpack --preset release
+	tests/package_test.sh build/release
 
 test:
 	cmake --preset test $(WERROR)

@@ -72,9 +72,11 @@ public:
             // A closed pipe raises SIGPIPE here, which ends the program as
             // it ends any classic tool whose reader has gone.
             const ssize_t put = write(fd_, bytes.data(), bytes.size());
-            if (put >= 0) {
+            if (put > 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(put));
-            } else if (!worth_retrying(fd_, POLLOUT)) {
+            } else if (put == 0 || !worth_retrying(fd_, POLLOUT)) {
+                // Nothing written and no error: no room, as standard tools
+                // take it, rather than a loop for ever.
                 return false;
             }
         }
