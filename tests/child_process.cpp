@@ -107,6 +107,7 @@ std::vector<std::string> sucet_command()
             _exit(126);
         }
     }
+
     // The program starts with every signal at its default, unblocked, as
     // from a login shell, whatever the test runner ignores (SIGPIPE); only
     // the signals named are ignored.
@@ -122,6 +123,23 @@ std::vector<std::string> sucet_command()
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (setup.leaked_descriptors > 0) {
+        const auto wanted_limit = static_cast<rlim_t>(setup.leaked_descriptors + 64);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        if (limit.rlim_cur < wanted_limit) {
+            limit.rlim_cur = std::min(wanted_limit, limit.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        // Every number from 3 on, also those of descriptors that close at
+        // exec, so that none is free for the program to reuse.
+        const int null = open("/dev/null", O_RDONLY);
+        for (int fd = 3; fd < 3 + setup.leaked_descriptors; ++fd) {
+            if (null < 0 || (fd != null && dup2(null, fd) < 0)) {
+                _exit(126);
+            }
+        }
+    }
     if (setup.address_space_limit > 0) {
         const rlimit limit{static_cast<rlim_t>(setup.address_space_limit),
                            static_cast<rlim_t>(setup.address_space_limit)};

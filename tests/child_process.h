@@ -31,6 +31,9 @@ struct child_setup {
     std::vector<std::string> extra_environment; // "NAME=value"
     long address_space_limit = 0;               // bytes, 0 for none
     std::vector<int> ignored_signals;           // as under nohup
+    // Descriptors left open by a careless parent, so that the program's own
+    // land above this number.
+    int leaked_descriptors = 0;
 };
 
 pid_t spawn_sucet(const child_setup& setup);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace test_support {
 
@@ -41,7 +42,9 @@ public:
     ~pseudo_terminal()
     {
         close(terminal_);
-        close(master_);
+        if (master_ >= 0) {
+            close(master_);
+        }
     }
     pseudo_terminal(const pseudo_terminal&) = delete;
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
@@ -119,6 +122,9 @@ public:
         fcntl(terminal_, F_SETFL, flags);
         return written && wait_for_screen("flows");
     }
+
+    // Closes the master side, as closing a terminal window does.
+    void hang_up() { close(std::exchange(master_, -1)); }
 
     // The length of the screen read so far: a position to look from.
     [[nodiscard]] std::size_t screen_end() const { return screen_.size(); }

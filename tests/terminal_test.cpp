@@ -47,6 +47,7 @@ protected:
         tty_.type(typed_before_start);
         test_support::child_setup setup;
         setup.ignored_signals = ignored_signals_;
+        setup.leaked_descriptors = leaked_descriptors_;
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
         setup.controlling_terminal = tty_.name();
@@ -92,7 +93,54 @@ protected:
     termios mode_before_{};
     pid_t pid_ = -1;
     std::vector<int> ignored_signals_;
+    int leaked_descriptors_ = 0;
 };
+
+// Started by a parent that leaks descriptors, the program's terminal
+// descriptor has a high number: the wait still hears the key.
+TEST_F(ProgramOnTerminal, KeyEndsTheWaitWithManyDescriptorsOpen)
+{
+    leaked_descriptors_ = 1100;
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    tty_.type("k");
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+// The key mode leaves a read waiting for one byte whatever the terminal
+// was set to before: a terminal left at "min 0 time 0" still needs a key.
+TEST_F(ProgramOnTerminal, OneKeyIsNeededWhateverTheReadTimer)
+{
+    termios no_wait = tty_.mode();
+    no_wait.c_cc[VMIN] = 0;
+    no_wait.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(tty_.terminal_fd(), TCSANOW, &no_wait), 0);
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    EXPECT_EQ(tty_.mode().c_cc[VMIN], 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(still_running());
+    tty_.type("k");
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+// A mode that someone else set during the wait is theirs: the program does
+// not put its saved mode over it.
+TEST_F(ProgramOnTerminal, LeavesAModeSetByOthersDuringTheWait)
+{
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    termios others = tty_.mode();
+    others.c_cc[VERASE] = 'X';
+    ASSERT_EQ(tcsetattr(tty_.terminal_fd(), TCSANOW, &others), 0);
+    tty_.type("k");
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), others));
+}
 
 TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
 {
@@ -258,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                     signal_case{"Profiling", SIGPROF, ""}, signal_case{"CpuLimit", SIGXCPU, ""},
                     signal_case{"FileSizeLimit", SIGXFSZ, ""},
                     signal_case{"BrokenPipe", SIGPIPE, ""}, signal_case{"Abort", SIGABRT, ""},
-                    signal_case{"RealTime", SIGRTMIN + 1, ""}),
+                    signal_case{"RealTime", SIGRTMIN + 1, ""},
+                    signal_case{"HighestRealTime", SIGRTMAX, ""}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // A signal that was ignored when the program started (SIGHUP under nohup)
@@ -274,6 +323,68 @@ TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
     tty_.type("k");
     EXPECT_EQ(wait_for_exit().exit_status, 0);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+// The result sent to a pipe (or a file) is not on the screen, and another
+// program of the same job may own the terminal: the program ends without a
+// key and never touches the terminal's mode, which would also have dropped
+// what was typed ahead.
+TEST(ProgramWithOutputElsewhere, EndsWithoutAKeyAndLeavesTheTerminalAlone)
+{
+    pseudo_terminal tty;
+    const termios mode_before = tty.mode();
+    tty.type("typed ahead");
+    std::array<int, 2> output{-1, -1};
+    test_support::make_pipe(output);
+    test_support::child_setup setup;
+    setup.stdin_fd = tty.terminal_fd();
+    setup.stdout_fd = output[1];
+    setup.stderr_fd = tty.terminal_fd();
+    setup.controlling_terminal = tty.name();
+    std::array<int, 2> input{-1, -1};
+    test_support::make_pipe(input);
+    setup.stdin_fd = input[0];
+    const pid_t pid = test_support::spawn_sucet(setup);
+    close(input[0]);
+    close(output[1]);
+    ASSERT_EQ(write(input[1], "1 1 2\n", 6), 6);
+    close(input[1]);
+    const exit_report report = test_support::wait_for_exit(pid, patience);
+    std::string sent;
+    std::array<char, 256> chunk{};
+    for (ssize_t got = 0; (got = read(output[0], chunk.data(), chunk.size())) > 0;) {
+        sent.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    close(output[0]);
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_NE(sent.find("Sucet poli a a b je:\n3 \n"), std::string::npos) << sent;
+    EXPECT_TRUE(same_mode(tty.mode(), mode_before));
+    EXPECT_EQ(tty.unread_input(), "typed ahead");
+}
+
+// Closing the window during the wait ends the program as the hang-up it
+// is, also when the terminal reads as ended before any SIGHUP comes: here
+// the session leader is a shell that survives the hang-up, as a terminal
+// emulator's shell may, so the kernel sends the program no SIGHUP at all.
+TEST(ProgramWithTerminalClosed, EndsAsHangUp)
+{
+    pseudo_terminal tty;
+    test_support::child_setup setup;
+    setup.stdin_fd = tty.terminal_fd();
+    setup.stdout_fd = tty.terminal_fd();
+    setup.stderr_fd = tty.terminal_fd();
+    setup.controlling_terminal = tty.name();
+    const pid_t shell =
+        test_support::spawn_process({"/bin/sh", "-c",
+                                     "trap : HUP; " + test_support::sucet_shell_command() +
+                                         " < /dev/null; status=$?; exit $status"},
+                                    setup);
+    ASSERT_TRUE(tty.wait_for_key_mode());
+    tty.hang_up();
+    const exit_report report = test_support::wait_for_exit(shell, patience);
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 128 + SIGHUP);
 }
 
 // A terminal on standard input is not a controlling terminal: with none, the

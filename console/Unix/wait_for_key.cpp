@@ -39,8 +39,8 @@ constexpr int stop_signal = SIGTSTP; // Ctrl-Z
 constexpr int job_signals[] = {SIGCONT, SIGTTIN, SIGTTOU};
 // Asynchronous signals whose default action ends the process.
 constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-    SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,
+    SIGALRM,   SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
 #if defined(__linux__)
     SIGIO, // ends the process on Linux; elsewhere it is ignored by default
 #endif
@@ -290,8 +290,8 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
                 if (!mode.set()) {
                     return waited::background;
                 }
-            } else if (std::find(std::begin(job_signals), std::end(job_signals),
-                                 signal_number) != std::end(job_signals)) {
+            } else if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
+                       std::end(job_signals)) {
                 if (!mode.set()) {
                     return waited::background;
                 }

@@ -1,4 +1,5 @@
-// The key wait on Windows: one key through the C runtime's console routines.
+// The key wait on Windows: one key through the C runtime's console routines,
+// while the result is on the screen.
 
 #include "console/wait_for_key.h"
 
@@ -16,10 +17,32 @@ HANDLE open_console_input()
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// Standard output is the console window, not a file or a pipe.
+bool output_on_screen()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// Arrow and function keys arrive as two codes, a 0 or 0xE0 prefix and the
+// key's own code; both belong to the one press.
+void take_key()
+{
+    const int key = _getch();
+    if (key == 0 || key == 0xE0) {
+        (void)_getch();
+    }
+}
+
 } // namespace
 
 void wait_for_key()
 {
+    // The wait keeps the result in view; sent to a file or a pipe, it is not
+    // on the screen.
+    if (!output_on_screen()) {
+        return;
+    }
     const HANDLE console_input = open_console_input();
     if (console_input == INVALID_HANDLE_VALUE) {
         return;
@@ -30,10 +53,22 @@ void wait_for_key()
     (void)FlushConsoleInputBuffer(console_input);
     CloseHandle(console_input);
 
-    // Arrow and function keys arrive as two codes, a 0 or 0xE0 prefix and
-    // the key's own code; both belong to the one press.
-    const int key = _getch();
-    if (key == 0 || key == 0xE0) {
-        (void)_getch();
+    take_key();
+    // A paste or a held key is one press: what follows the first key is
+    // taken in until the console has been quiet for a moment, so that none
+    // of it reaches the shell; a paste that never ends is cut off after a
+    // while.
+    constexpr ULONGLONG quiet_pause_ms = 50;
+    constexpr ULONGLONG longest_paste_ms = 1500;
+    const ULONGLONG first_key = GetTickCount64();
+    ULONGLONG last_key = first_key;
+    while (GetTickCount64() - first_key < longest_paste_ms &&
+           GetTickCount64() - last_key < quiet_pause_ms) {
+        if (_kbhit() != 0) {
+            take_key();
+            last_key = GetTickCount64();
+        } else {
+            Sleep(5);
+        }
     }
 }

@@ -68,5 +68,35 @@ start KeyTypedAhead "1 1 2" Enter y && expect_wait_then_key '^3 ?$'
 # (Ctrl-Z, then Enter, cannot be tried here: wine's console swallows the
 # Ctrl-Z, where Windows ends the input.)
 
+# A paste as the key is one press: at a cmd prompt, a paste of two command
+# lines ends the wait and leaves cmd nothing to run.
+scenario=PasteAtCmd
+tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 "wine cmd; sleep 600"
+if wait_for '>$'; then
+    tmux -L "$server" send-keys -t "$scenario" "$(winepath -w "$exe")" Enter
+    if wait_for 'Zadajte pocet prvkov poli a a b:'; then
+        tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter
+        if wait_for '^3 ?$'; then
+            sleep 1
+            tmux -L "$server" send-keys -t "$scenario" "echo LEAK1" Enter "echo LEAK2" Enter
+            sleep 3
+            tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
+            if ! wait_for '^DONE'; then
+                fail "cmd did not come back"
+            elif pane | grep -qE '^LEAK[12]'; then
+                fail "the paste reached cmd"
+            else
+                echo "ok: $scenario"
+            fi
+        else
+            fail "no result"
+        fi
+    else
+        fail "no prompt"
+    fi
+else
+    fail "no cmd prompt"
+fi
+
 ((failures == 0)) || exit 1
 echo "key wait under wine: all scenarios passed"
