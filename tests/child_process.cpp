@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
@@ -204,6 +206,22 @@ pid_t spawn_process(const std::vector<std::string>& command, const child_setup& 
         become_sucet(setup, argv.data(), envp.data());
     }
     return pid;
+}
+
+bool wait_until_reading(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::ifstream syscall(path);
+        long number = -1;
+        // The first field is the number of the call it is blocked in.
+        if (syscall >> number && number == SYS_read) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 bool has_exited(pid_t pid, exit_report& report)

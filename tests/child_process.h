@@ -48,6 +48,10 @@ std::string sucet_shell_command();
 // accident would keep its input from ever ending.
 void make_pipe(std::array<int, 2>& ends);
 
+// Waits until the process is blocked in read(2) (Linux: /proc/PID/syscall);
+// false when it is not within the deadline.
+bool wait_until_reading(pid_t pid);
+
 // Waits for the child, killing it when it takes longer than the deadline.
 exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline);
 

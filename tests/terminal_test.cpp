@@ -264,6 +264,76 @@ INSTANTIATE_TEST_SUITE_P(
                     key_case{"Paste", std::string(20000, 'p') + "\n"}),
     [](const auto& test_info) { return test_info.param.name; });
 
+// The drain after the key takes in only what comes with it: a command typed
+// a moment later is the shell's.
+TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
+{
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    tty_.type("k");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tty_.type("echo later\n");
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_EQ(tty_.unread_input(), "echo later\n");
+}
+
+// Keys that never stop coming (a held key, a stuck paste) are cut off 1.5 s
+// after the first: the wait does not go on for as long as they do.
+TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
+{
+    start(false, "1 1 1\n");
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    const auto first_key = std::chrono::steady_clock::now();
+    std::thread typist(
+        [this] { tty_.type_apart(std::string(300, 'x'), std::chrono::milliseconds(10)); });
+    exit_report report;
+    while (!test_support::has_exited(pid_, report) &&
+           std::chrono::steady_clock::now() - first_key < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - first_key;
+    typist.join();
+    pid_ = -1;
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+}
+
+// Another reader of the same terminal (a pager, a second job) can take the
+// key that woke the wait. The wait then goes back to waiting, and signals
+// still end it at once. The other reader is made to wait in its read
+// before the key comes, so that it, not the program, gets the key; a round
+// in which the program got it all the same proves nothing and is tried
+// again.
+TEST_F(ProgramOnTerminal, StaysAwakeWhenAnotherReaderTakesTheKey)
+{
+    int rounds_where_the_other_reader_won = 0;
+    for (int round = 0; round < 5 && rounds_where_the_other_reader_won < 2; ++round) {
+        start(false, "1 1 1\n");
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        test_support::child_setup reader_setup;
+        reader_setup.stdin_fd = tty_.terminal_fd();
+        const pid_t reader = test_support::spawn_process(
+            {"/bin/dd", "bs=1", "count=1", "status=none", "of=/dev/null"}, reader_setup);
+        ASSERT_TRUE(test_support::wait_until_reading(reader));
+        tty_.type("k");
+        const exit_report reader_report = test_support::wait_for_exit(reader, patience);
+        ASSERT_EQ(reader_report.exit_status, 0);
+        exit_report report;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (test_support::has_exited(pid_, report)) {
+            pid_ = -1; // the program read the key first
+            continue;
+        }
+        ++rounds_where_the_other_reader_won;
+        kill(pid_, SIGTERM);
+        report = test_support::wait_for_exit(std::exchange(pid_, -1), std::chrono::seconds(2));
+        EXPECT_EQ(report.signal, SIGTERM);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    }
+    EXPECT_GT(rounds_where_the_other_reader_won, 0);
+}
+
 // Ended by a signal during the wait, the program restores the terminal's
 // mode and then ends by that same signal.
 struct signal_case {
