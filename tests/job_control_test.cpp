@@ -285,6 +285,33 @@ void started_in_background_then_fg(JobControl& t)
     t.press_key_and_expect_exit();
 }
 
+// Stopped, continued and stopped again: the mode is put back at every stop.
+void stop_twice_then_fg(JobControl& t)
+{
+    t.stop_with_ctrl_z();
+    t.expect_initial_mode_under_dash();
+    t.run("fg" + show_status);
+    t.expect_key_mode();
+    t.tty_.type("\x1a");
+    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.expect_initial_mode_under_dash();
+    t.run("fg" + show_status);
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+    t.expect_initial_mode_under_dash();
+}
+
+// The second process of a pipeline is in the foreground as well: its
+// process group, not its own process, is the terminal's.
+void second_in_pipeline(JobControl& t)
+{
+    t.run("printf '1 1 2' | " + test_support::sucet_shell_command() + show_status);
+    t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+    t.expect_initial_mode_under_dash();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobControl,
     testing::Values(job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
@@ -296,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                     job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
                     job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
                     job_case{"StartedInBackgroundThenFgUnderBash", shell::bash,
-                             started_in_background_then_fg}),
+                             started_in_background_then_fg},
+                    job_case{"CtrlZTwiceUnderDash", shell::dash, stop_twice_then_fg},
+                    job_case{"SecondInPipelineUnderBash", shell::bash, second_in_pipeline},
+                    job_case{"SecondInPipelineUnderDash", shell::dash, second_in_pipeline}),
     [](const auto& test_info) { return test_info.param.name; });
 
 } // namespace
