@@ -195,6 +195,44 @@ TEST_F(InputFile, ConsecutiveRunsTakeOneDataSetEach)
     EXPECT_EQ(rest(), "\n");
 }
 
+// The offset is set back by exactly what was read past the last number,
+// whether the reader was near the end of what it held or in its fast path,
+// and however much of the file lay beyond its buffer.
+struct file_tail_case {
+    std::string name;
+    std::string tail;
+};
+
+void PrintTo(const file_tail_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class FileTail : public InputFile, public testing::WithParamInterface<file_tail_case> {};
+
+TEST_P(FileTail, IsLeftForTheNextReader)
+{
+    for (const std::uint32_t count : {1u, 500u}) {
+        std::string data = std::to_string(count);
+        for (std::uint32_t index = 0; index < 2 * count; ++index) {
+            data += " " + std::to_string(index);
+        }
+        ASSERT_EQ(ftruncate(fd_, 0), 0);
+        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
+        hold(data + GetParam().tail);
+        const auto run = run_on_file();
+        EXPECT_EQ(run.exit.exit_status, 0) << run.err;
+        EXPECT_EQ(rest(), GetParam().tail) << count << " elements";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileTail,
+    testing::Values(file_tail_case{"Short", "\nREST\n"},
+                    file_tail_case{"LongerThanAWindow", "\n" + std::string(70, 'x') + "\n"},
+                    file_tail_case{"PastTheBuffer", "\n" + std::string((1 << 20) + 1000, 'r')}),
+    [](const auto& test_info) { return test_info.param.name; });
+
 TEST_F(InputFile, OffsetIsLeftAloneAfterAFailure)
 {
     const std::string text = "2 1 x 3 4\nREST\n";
