@@ -14,13 +14,13 @@ namespace decimal {
 
 inline constexpr std::uint64_t every_byte(std::uint8_t byte)
 {
-    return 0x0101010101010101u * byte;
+    return 0x0101010101010101U * byte;
 }
 
 inline constexpr std::uint64_t reversed_bytes(std::uint64_t word)
 {
-    word = (word & 0x00ff00ff00ff00ffu) << 8 | ((word >> 8) & 0x00ff00ff00ff00ffu);
-    word = (word & 0x0000ffff0000ffffu) << 16 | ((word >> 16) & 0x0000ffff0000ffffu);
+    word = (word & 0x00ff00ff00ff00ffU) << 8 | ((word >> 8) & 0x00ff00ff00ff00ffU);
+    word = (word & 0x0000ffff0000ffffU) << 16 | ((word >> 16) & 0x0000ffff0000ffffU);
     return word << 32 | word >> 32;
 }
 
@@ -69,21 +69,21 @@ inline std::uint8_t byte_bits(std::uint64_t top_bits)
 {
     // The multiplication moves bit 8i to bit 56 + i, and every other
     // product out of the top byte without carries.
-    return static_cast<std::uint8_t>(((top_bits >> 7) * 0x0102040810204080u) >> 56);
+    return static_cast<std::uint8_t>(((top_bits >> 7) * 0x0102040810204080U) >> 56);
 }
 
 // A mask of the last count (0 to 8) bytes of a word: where the last count
 // characters of the 8 at some address are.
 inline constexpr std::uint64_t last_bytes[] = {
     0,
-    0xff00000000000000u,
-    0xffff000000000000u,
-    0xffffff0000000000u,
-    0xffffffff00000000u,
-    0xffffffffff000000u,
-    0xffffffffffff0000u,
-    0xffffffffffffff00u,
-    0xffffffffffffffffu,
+    0xff00000000000000U,
+    0xffff000000000000U,
+    0xffffff0000000000U,
+    0xffffffff00000000U,
+    0xffffffffff000000U,
+    0xffffffffffff0000U,
+    0xffffffffffffff00U,
+    0xffffffffffffffffU,
 };
 
 // The value of the 8 characters of word as decimal digits, the first the
@@ -93,8 +93,8 @@ inline std::uint32_t eight_digits_value(std::uint64_t word)
     std::uint64_t digits = word & every_byte(0x0f);
     // Pairs of digits, then fours, then all eight: each step multiplies the
     // earlier half of every lane by its weight and adds the later half.
-    digits = ((digits * (1 + (10u << 8))) >> 8) & 0x00ff00ff00ff00ffu;
-    digits = ((digits * (1 + (100u << 16))) >> 16) & 0x0000ffff0000ffffu;
+    digits = ((digits * (1 + (10U << 8))) >> 8) & 0x00ff00ff00ff00ffU;
+    digits = ((digits * (1 + (100U << 16))) >> 16) & 0x0000ffff0000ffffU;
     digits = (digits * (1 + (std::uint64_t{10000} << 32))) >> 32;
     return static_cast<std::uint32_t>(digits);
 }
@@ -107,9 +107,9 @@ inline std::uint64_t eight_digits(std::uint32_t value)
     // those into two digits, all lanes at once; division by a constant is a
     // multiplication and a shift that is exact in the range of each lane.
     const std::uint64_t fours = value / 10000 | std::uint64_t{value % 10000} << 32;
-    const std::uint64_t high_pairs = (fours * 10486 >> 20) & 0x0000007f0000007fu;
+    const std::uint64_t high_pairs = (fours * 10486 >> 20) & 0x0000007f0000007fU;
     const std::uint64_t pairs = high_pairs | (fours - 100 * high_pairs) << 16;
-    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000fu;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000fU;
     return tens | (pairs - 10 * tens) << 8;
 }
 
@@ -124,7 +124,7 @@ inline char* write_int32(char* out, std::int32_t value)
 {
     // Without a branch: signs come and go at random in real data.
     const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
+    const std::uint32_t magnitude = value < 0 ? 0U - bits : bits;
     *out = '-';
     out += value < 0 ? 1 : 0;
     if (magnitude >= 100'000'000) {

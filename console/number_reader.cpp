@@ -38,7 +38,7 @@ bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
         }
         // Modular conversion: 2147483648 with its minus sign is the lowest.
         const auto bits = static_cast<std::uint32_t>(magnitude);
-        value = static_cast<Integer>(negative ? 0u - bits : bits);
+        value = static_cast<Integer>(negative ? 0U - bits : bits);
     } else {
         if (negative || magnitude > std::numeric_limits<Integer>::max()) {
             return false;
@@ -92,7 +92,7 @@ constexpr std::ptrdiff_t window_readable = window_size;
 inline std::uint64_t blank_bits(const char* window)
 {
     std::uint64_t bits = 0;
-    for (int word = 0; word < window_size / 8; ++word) {
+    for (std::ptrdiff_t word = 0; word < window_size / 8; ++word) {
         const std::uint64_t blanks = decimal::blank_bytes(decimal::load_eight(window + 8 * word));
         bits |= std::uint64_t{decimal::byte_bits(blanks)} << (8 * word);
     }
@@ -126,62 +126,66 @@ read_status number_reader::read(std::int32_t& value)
     return read(1, &value, elements_read);
 }
 
+// One number by the slow path, from cursor.
+inline read_status number_reader::read_one_slowly(const char*& cursor, std::int32_t& element,
+                                                  std::uint32_t& index)
+{
+    begin_ += cursor - begin_;
+    const read_status status = read_slowly(element);
+    cursor = begin_;
+    index += status == read_status::ok ? 1 : 0;
+    return status;
+}
+
+// The numbers that end in the window of 64 bytes at cursor, up to count in
+// all. Starts and ends alternate: a token starts where a byte is not a
+// blank and the one before it is, and ends at the next blank.
+inline read_status number_reader::read_window(const char*& cursor, std::uint32_t count,
+                                              std::int32_t* elements, std::uint32_t& index)
+{
+    const char* const window = cursor; // at a blank or at the start of a token
+    const std::uint64_t blanks = blank_bits(window);
+    std::uint64_t starts = ~blanks & (blanks << 1 | 1);
+    std::uint64_t ends = blanks & ~blanks << 1;
+    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+        const int start = std::countr_zero(starts);
+        if (ends == 0 && start > 0) {
+            cursor = window + start; // the next window starts with this token
+            return read_status::ok;
+        }
+        const int end = std::countr_zero(ends);
+        const in_view outcome = ends == 0
+                                    ? in_view::too_long // longer than the window
+                                    : parse_token(window + start, end - start, elements[index]);
+        if (outcome == in_view::too_long) {
+            cursor = window + start;
+            return read_one_slowly(cursor, elements[index], index);
+        }
+        cursor = window + end; // the blank that ended the number stays unread
+        if (outcome == in_view::bad_value) {
+            return read_status::bad_value;
+        }
+        if (++index == count) {
+            return read_status::ok;
+        }
+    }
+    cursor = window + window_size; // blanks to the window's end
+    return read_status::ok;
+}
+
 read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
                                 std::uint32_t& elements_read)
 {
-    // The hot loop of the program, a window of 64 bytes at a time. The
-    // position and the index are locals, which the compiler holds in
+    // The hot loop of the program, a window at a time where one is in view.
+    // The position and the index are locals, which the compiler holds in
     // registers.
     check_invariants();
-    const char* cursor = begin_; // at a blank or at the start of a token
+    const char* cursor = begin_;
     std::uint32_t index = 0;
     read_status status = read_status::ok;
     while (index < count && status == read_status::ok) {
-        if (end_ - cursor < window_readable) {
-            begin_ += cursor - begin_;
-            status = read_slowly(elements[index]);
-            cursor = begin_;
-            index += status == read_status::ok ? 1 : 0;
-            continue;
-        }
-        // Starts and ends alternate: a token starts where a byte is not a
-        // blank and the one before it is, and ends at the next blank.
-        const std::uint64_t blanks = blank_bits(cursor);
-        std::uint64_t starts = ~blanks & (blanks << 1 | 1);
-        std::uint64_t ends = blanks & ~blanks << 1;
-        for (;;) {
-            if (starts == 0) {
-                cursor += window_size; // blanks to the window's end
-                break;
-            }
-            const int start = std::countr_zero(starts);
-            if (ends == 0 && start > 0) {
-                cursor += start; // the next window starts with this token
-                break;
-            }
-            const int end = std::countr_zero(ends);
-            const in_view outcome = ends == 0
-                                        ? in_view::too_long // longer than the window
-                                        : parse_token(cursor + start, end - start, elements[index]);
-            if (outcome == in_view::too_long) {
-                begin_ += cursor + start - begin_;
-                status = read_slowly(elements[index]);
-                cursor = begin_;
-                index += status == read_status::ok ? 1 : 0;
-                break;
-            }
-            if (outcome == in_view::bad_value) {
-                cursor += end;
-                status = read_status::bad_value;
-                break;
-            }
-            starts &= starts - 1;
-            ends &= ends - 1;
-            if (++index == count) {
-                cursor += end; // the blank that ended the number stays unread
-                break;
-            }
-        }
+        status = end_ - cursor < window_readable ? read_one_slowly(cursor, elements[index], index)
+                                                 : read_window(cursor, count, elements, index);
     }
     begin_ += cursor - begin_;
     elements_read = index;
@@ -201,14 +205,8 @@ void number_reader::give_back_unread()
 // past, so a token of any length is read in a buffer of any size.
 template <typename Integer> read_status number_reader::read_slowly(Integer& value)
 {
-    for (;;) {
-        begin_ = std::find_if_not(begin_, end_, is_space);
-        if (begin_ != end_) {
-            break;
-        }
-        if (!refill()) {
-            return end_status();
-        }
+    if (!skip_whitespace()) {
+        return end_status();
     }
     const bool negative = *begin_ == '-';
     if (negative || *begin_ == '+') {
@@ -244,6 +242,20 @@ template <typename Integer> read_status number_reader::read_slowly(Integer& valu
         return read_status::bad_value; // a sign alone
     }
     return store_in_range(negative, magnitude, value) ? read_status::ok : read_status::bad_value;
+}
+
+// Skips whitespace, reading more as needed; false at the end of input.
+bool number_reader::skip_whitespace()
+{
+    for (;;) {
+        begin_ = std::find_if_not(begin_, end_, is_space);
+        if (begin_ != end_) {
+            return true;
+        }
+        if (!refill()) {
+            return false;
+        }
+    }
 }
 
 // Reads more input into the buffer, which is used up. Returns false when

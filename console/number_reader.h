@@ -54,7 +54,11 @@ public:
     void give_back_unread();
 
 private:
+    read_status read_window(const char*& cursor, std::uint32_t count, std::int32_t* elements,
+                            std::uint32_t& index);
+    read_status read_one_slowly(const char*& cursor, std::int32_t& element, std::uint32_t& index);
     template <typename Integer> read_status read_slowly(Integer& value);
+    bool skip_whitespace();
     bool refill();
     [[nodiscard]] read_status end_status() const;
     void check_invariants() const;

@@ -126,7 +126,7 @@ std::vector<std::string> sucet_command()
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setup.leaked_descriptors > 0) {
-        const auto wanted_limit = static_cast<rlim_t>(setup.leaked_descriptors + 64);
+        const auto wanted_limit = static_cast<rlim_t>(setup.leaked_descriptors) + 64;
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
         if (limit.rlim_cur < wanted_limit) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -26,14 +27,14 @@ std::string standard_decimal(std::int64_t value)
 {
     std::array<char, 24> text{};
     char* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return std::string(text.data(), end);
+    return {text.data(), end};
 }
 
 std::string written(std::int32_t value)
 {
     std::array<char, decimal::write_room> text{};
     char* const end = decimal::write_int32(text.data(), value);
-    return std::string(text.data(), end);
+    return {text.data(), end};
 }
 
 // Values around every power of ten and the ends of the range.
@@ -58,7 +59,7 @@ TEST(Decimal, WritesLikeToChars)
             EXPECT_EQ(written(static_cast<std::int32_t>(value)), standard_decimal(value));
         }
     }
-    std::mt19937 random(20261221);
+    std::mt19937 random(20261221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
     std::uniform_int_distribution<std::int32_t> any_value(std::numeric_limits<std::int32_t>::min());
     for (int round = 0; round < 2'000'000; ++round) {
         // Spread over every length, not only the ten-digit values that most
@@ -68,20 +69,26 @@ TEST(Decimal, WritesLikeToChars)
     }
 }
 
+// One byte value among digits, at one position of a word.
+void expect_classified(int byte, std::size_t position)
+{
+    const char c = static_cast<char>(byte);
+    std::string text = "01234567";
+    text[position] = c;
+    const std::uint64_t word = decimal::load_eight(text.data());
+    const std::uint64_t bit = std::uint64_t{0x80} << (8 * position);
+    EXPECT_EQ(decimal::non_digit_bytes(word), c >= '0' && c <= '9' ? 0 : bit) << byte;
+    // Among the digits, only the byte itself can be a blank.
+    EXPECT_EQ(decimal::blank_bytes(word), byte <= 0x20 ? bit : 0) << byte;
+    EXPECT_EQ(decimal::byte_bits(bit), 1U << position);
+}
+
 // Every byte value in every position of a word.
 TEST(Decimal, ClassifiesEveryByte)
 {
     for (int byte = 0; byte < 256; ++byte) {
-        const char c = static_cast<char>(byte);
         for (std::size_t position = 0; position < 8; ++position) {
-            std::string text = "01234567";
-            text[position] = c;
-            const std::uint64_t word = decimal::load_eight(text.data());
-            const std::uint64_t bit = std::uint64_t{0x80} << (8 * position);
-            EXPECT_EQ(decimal::non_digit_bytes(word), c >= '0' && c <= '9' ? 0 : bit) << byte;
-            // Among the digits, only the byte itself can be a blank.
-            EXPECT_EQ(decimal::blank_bytes(word), byte <= 0x20 ? bit : 0) << byte;
-            EXPECT_EQ(decimal::byte_bits(bit), 1u << position);
+            expect_classified(byte, position);
         }
     }
 }
@@ -140,21 +147,29 @@ template <typename Integer> std::string standard_reading(const std::string& toke
     return error == std::errc() && stop == last ? "ok " + standard_decimal(value) : "bad";
 }
 
-// Each token alone and with padding behind it, so that it is read in the
-// fast path; also each with leading zeros and signs.
+// One token, read as the reader fills its buffer (slowly), and read second,
+// with a window's worth behind it, in the fast path.
+template <typename Integer> void expect_read_like_from_chars(const std::string& text)
+{
+    const std::string padding(64, ' ');
+    const std::string expected = standard_reading<Integer>(text);
+    const std::vector<std::string> alone = read_all<Integer>(text + padding);
+    std::string after_another = "0 ";
+    after_another += text;
+    after_another += padding;
+    const std::vector<std::string> second = read_all<Integer>(after_another);
+    ASSERT_EQ(alone.size(), 1U) << text;
+    ASSERT_EQ(second.size(), 2U) << text;
+    EXPECT_EQ(alone.back(), expected) << "'" << text << "'";
+    EXPECT_EQ(second.back(), expected) << "'0 " << text << "'";
+}
+
+// Each token, also with leading zeros and signs.
 template <typename Integer> void expect_same_as_from_chars(const std::vector<std::string>& tokens)
 {
-    // The first number is read as the reader fills its buffer, slowly; the
-    // second, with a window's worth behind it, in the fast path.
-    const std::string padding(64, ' ');
     for (const std::string& token : tokens) {
         for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
-            const std::string text = prefix + token;
-            for (const std::string& before : {std::string(), std::string("0 ")}) {
-                const std::vector<std::string> results = read_all<Integer>(before + text + padding);
-                ASSERT_EQ(results.size(), before.empty() ? 1u : 2u) << text;
-                EXPECT_EQ(results.back(), standard_reading<Integer>(text)) << "'" << text << "'";
-            }
+            expect_read_like_from_chars<Integer>(prefix + token);
         }
     }
 }
@@ -167,11 +182,20 @@ std::vector<std::string> boundary_tokens()
             tokens.push_back(standard_decimal(value));
         }
     }
-    for (const std::string extra :
-         {"4294967295", "4294967296", "2147483647", "2147483648", "2147483649", "99999999999",
-          "12a", "1.5", "+", "-", "x", "00000000000000000000000", "000000000000000000000001"}) {
-        tokens.push_back(extra);
-    }
+    const char* const others[] = {"4294967295",
+                                  "4294967296",
+                                  "2147483647",
+                                  "2147483648",
+                                  "2147483649",
+                                  "99999999999",
+                                  "12a",
+                                  "1.5",
+                                  "+",
+                                  "-",
+                                  "x",
+                                  "00000000000000000000000",
+                                  "000000000000000000000001"};
+    tokens.insert(tokens.end(), std::begin(others), std::end(others));
     return tokens;
 }
 
@@ -187,16 +211,16 @@ TEST(Decimal, ReaderTakesRandomNumbersLikeFromChars)
 {
     constexpr std::uint32_t count = 2'000'000;
     const char* const separators[] = {" ", "\n", "  ", "\t", "\r\n", " \v\f "};
-    std::mt19937_64 random(1221);
+    std::mt19937_64 random(1221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
     std::string text;
     std::vector<std::int32_t> expected;
     for (std::uint32_t round = 0; round < count; ++round) {
         const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
         const std::string digits = standard_decimal(std::abs(std::int64_t{value}));
-        text += (value < 0   ? "-"
-                 : round % 7 ? ""
-                             : "+") +
-                std::string(round % 3, '0') + digits + separators[random() % std::size(separators)];
+        text += value < 0 ? "-" : round % 7 != 0 ? "" : "+";
+        text.append(round % 3, '0');
+        text += digits;
+        text += separators[random() % std::size(separators)];
         expected.push_back(value);
     }
     piecewise_source source(text, text.size());

@@ -5,6 +5,7 @@
 // and the tests of the built program run the same rows.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -27,6 +28,18 @@ inline void PrintTo(const dialog_case& test, std::ostream* out)
 }
 
 inline const std::string count_prompt = "\nZadajte pocet prvkov poli a a b: ";
+
+// A data set: the count, then count elements for a and as many for b, with
+// nothing after the last; large enough ones are read a window at a time.
+inline std::string data_set(std::uint32_t count)
+{
+    std::string text = std::to_string(count);
+    for (std::uint32_t index = 0; index < 2 * count; ++index) {
+        text += ' ';
+        text += std::to_string(index * 12345U);
+    }
+    return text;
+}
 
 inline std::string array_prompt(const std::string& count, char array_name)
 {

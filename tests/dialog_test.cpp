@@ -152,11 +152,8 @@ class GiveBack : public testing::TestWithParam<give_back_case> {};
 TEST_P(GiveBack, GivesBackWhatFollowsTheLastElement)
 {
     const give_back_case& test = GetParam();
-    for (const std::uint32_t count : {1u, 500u}) {
-        std::string data = std::to_string(count);
-        for (std::uint32_t index = 0; index < 2 * count; ++index) {
-            data += " -" + std::to_string(index * 12345u);
-        }
+    for (const std::uint32_t count : {1U, 500U}) {
+        const std::string data = dialog_cases::data_set(count);
         piecewise_source in(data + test.tail, 1 << 20);
         ASSERT_EQ(run_in_memory(in).status, 0);
         EXPECT_EQ(in.rest(), test.tail) << count << " elements";

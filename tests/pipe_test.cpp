@@ -212,14 +212,10 @@ class FileTail : public InputFile, public testing::WithParamInterface<file_tail_
 
 TEST_P(FileTail, IsLeftForTheNextReader)
 {
-    for (const std::uint32_t count : {1u, 500u}) {
-        std::string data = std::to_string(count);
-        for (std::uint32_t index = 0; index < 2 * count; ++index) {
-            data += " " + std::to_string(index);
-        }
+    for (const std::uint32_t count : {1U, 500U}) {
         ASSERT_EQ(ftruncate(fd_, 0), 0);
         ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
-        hold(data + GetParam().tail);
+        hold(dialog_cases::data_set(count) + GetParam().tail);
         const auto run = run_on_file();
         EXPECT_EQ(run.exit.exit_status, 0) << run.err;
         EXPECT_EQ(rest(), GetParam().tail) << count << " elements";

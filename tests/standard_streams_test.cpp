@@ -21,16 +21,18 @@ int write_calls = 0;
 
 } // namespace
 
-extern "C" ssize_t write(int fd, const void* buffer, std::size_t size)
+// With the C library's own names for the parameters, which are reserved.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t write(int __fd, const void* __buf, std::size_t __n)
 {
-    if (fd == STDOUT_FILENO) {
+    if (__fd == STDOUT_FILENO) {
         ++write_calls;
         if (zero_writes_left > 0) {
             --zero_writes_left;
             return 0;
         }
     }
-    return syscall(SYS_write, fd, buffer, size);
+    return syscall(SYS_write, __fd, __buf, __n);
 }
 
 namespace {

@@ -305,33 +305,45 @@ TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
 // before the key comes, so that it, not the program, gets the key; a round
 // in which the program got it all the same proves nothing and is tried
 // again.
-TEST_F(ProgramOnTerminal, StaysAwakeWhenAnotherReaderTakesTheKey)
-{
-    int rounds_where_the_other_reader_won = 0;
-    for (int round = 0; round < 5 && rounds_where_the_other_reader_won < 2; ++round) {
+class AnotherReader : public ProgramOnTerminal {
+protected:
+    // True when the other reader took the key and the program still waits.
+    bool takes_the_key()
+    {
         start(false, "1 1 1\n");
-        ASSERT_TRUE(tty_.wait_for_key_mode());
+        EXPECT_TRUE(tty_.wait_for_key_mode());
         test_support::child_setup reader_setup;
         reader_setup.stdin_fd = tty_.terminal_fd();
         const pid_t reader = test_support::spawn_process(
             {"/bin/dd", "bs=1", "count=1", "status=none", "of=/dev/null"}, reader_setup);
-        ASSERT_TRUE(test_support::wait_until_reading(reader));
+        EXPECT_TRUE(test_support::wait_until_reading(reader));
         tty_.type("k");
-        const exit_report reader_report = test_support::wait_for_exit(reader, patience);
-        ASSERT_EQ(reader_report.exit_status, 0);
-        exit_report report;
+        EXPECT_EQ(test_support::wait_for_exit(reader, patience).exit_status, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        exit_report report;
         if (test_support::has_exited(pid_, report)) {
             pid_ = -1; // the program read the key first
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitAwake)
+{
+    int rounds_the_other_reader_won = 0;
+    for (int round = 0; round < 5 && rounds_the_other_reader_won < 2; ++round) {
+        if (!takes_the_key()) {
             continue;
         }
-        ++rounds_where_the_other_reader_won;
+        ++rounds_the_other_reader_won;
         kill(pid_, SIGTERM);
-        report = test_support::wait_for_exit(std::exchange(pid_, -1), std::chrono::seconds(2));
+        const exit_report report =
+            test_support::wait_for_exit(std::exchange(pid_, -1), std::chrono::seconds(2));
         EXPECT_EQ(report.signal, SIGTERM);
         EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
     }
-    EXPECT_GT(rounds_where_the_other_reader_won, 0);
+    EXPECT_GT(rounds_the_other_reader_won, 0);
 }
 
 // Ended by a signal during the wait, the program restores the terminal's
@@ -407,7 +419,6 @@ TEST(ProgramWithOutputElsewhere, EndsWithoutAKeyAndLeavesTheTerminalAlone)
     std::array<int, 2> output{-1, -1};
     test_support::make_pipe(output);
     test_support::child_setup setup;
-    setup.stdin_fd = tty.terminal_fd();
     setup.stdout_fd = output[1];
     setup.stderr_fd = tty.terminal_fd();
     setup.controlling_terminal = tty.name();

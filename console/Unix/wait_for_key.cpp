@@ -164,6 +164,7 @@ public:
         struct sigaction noting {};
         set_action(signal_number, SIG_DFL, &noting);
         (void)raise(signal_number);
+        // cppcheck-suppress unreachableCode ; raise returns once the process is continued
         (void)sigaction(signal_number, &noting, nullptr);
     }
 
@@ -174,7 +175,8 @@ public:
         put_back_actions();
         set_action(signal_number, SIG_DFL);
         (void)raise(signal_number);
-        _exit(128 + signal_number); // not reached: the signal is not blocked
+        // cppcheck-suppress unreachableCode ; not reached: the signal is not blocked
+        _exit(128 + signal_number);
     }
 
 private:
@@ -271,6 +273,33 @@ private:
     bool in_force_ = false;
 };
 
+// Acts on the signals that came: puts the mode back and stops, or ends, or
+// sets the key mode again. False when the process is in the background
+// now, where the wait ends and leaves the terminal to the shell.
+bool act_on_signals(signal_notes& signals, key_mode& mode)
+{
+    while (const int signal_number = signal_notes::take_next()) {
+        if (signal_number == stop_signal) {
+            mode.put_back();
+            signal_notes::stop_by(signal_number);
+            // Continued: by fg, the wait goes on in the key mode; by bg, it
+            // ends.
+            if (!mode.set()) {
+                return false;
+            }
+        } else if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
+                   std::end(job_signals)) {
+            if (!mode.set()) {
+                return false;
+            }
+        } else {
+            mode.put_back();
+            signals.end_by(signal_number);
+        }
+    }
+    return true;
+}
+
 enum class waited { input, quiet, background, hung_up, failed };
 
 // Waits until the terminal has input and takes what it holds, acting on
@@ -281,26 +310,9 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
 {
     std::array<char, 4096> input{};
     for (;;) {
-        while (const int signal_number = signals.take_next()) {
-            if (signal_number == stop_signal) {
-                mode.put_back();
-                signals.stop_by(signal_number);
-                // Continued: by fg, the wait goes on in the key mode; by bg,
-                // it ends, leaving the terminal to the shell.
-                if (!mode.set()) {
-                    return waited::background;
-                }
-            } else if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
-                       std::end(job_signals)) {
-                if (!mode.set()) {
-                    return waited::background;
-                }
-            } else {
-                mode.put_back();
-                signals.end_by(signal_number);
-            }
+        if (!act_on_signals(signals, mode)) {
+            return waited::background;
         }
-
         int timeout_ms = -1;
         if (deadline != nullptr) {
             const auto left =
@@ -354,7 +366,7 @@ void wait_for_key()
         // it changed; the mode is put back before the notes go.
         signal_notes signals;
         key_mode mode(terminal_fd);
-        if (signals.working() && mode.set()) {
+        if (signal_notes::working() && mode.set()) {
             waited outcome = take_input(terminal_fd, signals, mode, nullptr);
             // An arrow or function key sends an escape sequence, a letter
             // such as "z" with a caron is two bytes in UTF-8, and a paste is
