@@ -89,6 +89,17 @@ protected:
         return !test_support::has_exited(pid_, ignored);
     }
 
+    // The wait holds for a while, then a key ends it as usual, with the
+    // terminal's mode put back.
+    void expect_wait_until_key()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(still_running());
+        tty_.type("k");
+        EXPECT_EQ(wait_for_exit().exit_status, 0);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    }
+
     pseudo_terminal tty_;
     termios mode_before_{};
     pid_t pid_ = -1;
@@ -121,11 +132,7 @@ TEST_F(ProgramOnTerminal, OneKeyIsNeededWhateverTheReadTimer)
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
     EXPECT_EQ(tty_.mode().c_cc[VMIN], 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(still_running());
-    tty_.type("k");
-    EXPECT_EQ(wait_for_exit().exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_wait_until_key();
 }
 
 // A mode that someone else set during the wait is theirs: the program does
@@ -400,11 +407,7 @@ TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
     start(false, "1 1 1\n");
     ASSERT_TRUE(tty_.wait_for_key_mode());
     kill(pid_, SIGHUP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(still_running());
-    tty_.type("k");
-    EXPECT_EQ(wait_for_exit().exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_wait_until_key();
 }
 
 // The result sent to a pipe (or a file) is not on the screen, and another
