@@ -447,6 +447,16 @@ TEST(ProgramWithOutputElsewhere, EndsWithoutAKeyAndLeavesTheTerminalAlone)
     EXPECT_EQ(tty.unread_input(), "typed ahead");
 }
 
+// Standard input, output and error all on the terminal.
+test_support::child_setup all_streams_on(const pseudo_terminal& tty)
+{
+    test_support::child_setup setup;
+    setup.stdin_fd = tty.terminal_fd();
+    setup.stdout_fd = tty.terminal_fd();
+    setup.stderr_fd = tty.terminal_fd();
+    return setup;
+}
+
 // Closing the window during the wait ends the program as the hang-up it
 // is, also when the terminal reads as ended before any SIGHUP comes: here
 // the session leader is a shell that survives the hang-up, as a terminal
@@ -454,10 +464,7 @@ TEST(ProgramWithOutputElsewhere, EndsWithoutAKeyAndLeavesTheTerminalAlone)
 TEST(ProgramWithTerminalClosed, EndsAsHangUp)
 {
     pseudo_terminal tty;
-    test_support::child_setup setup;
-    setup.stdin_fd = tty.terminal_fd();
-    setup.stdout_fd = tty.terminal_fd();
-    setup.stderr_fd = tty.terminal_fd();
+    test_support::child_setup setup = all_streams_on(tty);
     setup.controlling_terminal = tty.name();
     const pid_t shell =
         test_support::spawn_process({"/bin/sh", "-c",
@@ -476,11 +483,7 @@ TEST(ProgramWithTerminalClosed, EndsAsHangUp)
 TEST(ProgramWithoutControllingTerminal, ReturnsAtOnceEvenWithTerminalInput)
 {
     pseudo_terminal tty;
-    test_support::child_setup setup;
-    setup.stdin_fd = tty.terminal_fd();
-    setup.stdout_fd = tty.terminal_fd();
-    setup.stderr_fd = tty.terminal_fd();
-    const pid_t pid = test_support::spawn_sucet(setup);
+    const pid_t pid = test_support::spawn_sucet(all_streams_on(tty));
     tty.type("1 1 1\n");
     ASSERT_TRUE(tty.wait_for_screen("2 \r\n"));
     const exit_report report = test_support::wait_for_exit(pid, patience);
