@@ -11,6 +11,8 @@
 
 #include "console/wait_for_key.h"
 
+#include "console/Unix/signal_notes.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -23,173 +25,10 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
-#include <utility>
 
 namespace {
 
 using wait_clock = std::chrono::steady_clock;
-
-// The signals the wait acts on, by what they mean to it. SIGKILL and
-// SIGSTOP cannot be caught; faults (SIGSEGV and the like) keep their
-// default action, as a handler that only notes one would loop on the fault.
-constexpr int stop_signal = SIGTSTP; // Ctrl-Z
-// After these the process may have been moved to or from the background:
-// continued by fg or bg, or it touched the terminal from the background.
-constexpr int job_signals[] = {SIGCONT, SIGTTIN, SIGTTOU};
-// Asynchronous signals whose default action ends the process.
-constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,
-    SIGALRM,   SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-#if defined(__linux__)
-    SIGIO, // ends the process on Linux; elsewhere it is ignored by default
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-template <typename Visit> void for_each_signal(Visit visit)
-{
-    visit(stop_signal);
-    for (const int signal_number : job_signals) {
-        visit(signal_number);
-    }
-    for (const int signal_number : ending_signals) {
-        visit(signal_number);
-    }
-#ifdef SIGRTMIN
-    // The real-time signals end the process too.
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        visit(signal_number);
-    }
-#endif
-}
-
-// What the handler shares with the loop: the signals noted and not yet
-// acted on, and the pipe that wakes the wait.
-std::array<volatile std::sig_atomic_t, NSIG> noted{};
-std::array<int, 2> wake_up_pipe{-1, -1};
-
-extern "C" void note_signal(int signal_number)
-{
-    const int saved_errno = errno;
-    noted[static_cast<std::size_t>(signal_number)] = 1;
-    [[maybe_unused]] const ssize_t ignored = write(wake_up_pipe[1], "", 1); // full: awake anyway
-    errno = saved_errno;
-}
-
-void set_action(int signal_number, void (*handler)(int), struct sigaction* previous = nullptr)
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a signal interrupts what the wait is doing.
-    (void)sigaction(signal_number, &action, previous);
-}
-
-// Notes every signal above for as long as it lives, except those that were
-// ignored when the program started (nohup, a background job), which stay
-// ignored; then puts their actions back.
-class signal_notes {
-public:
-    signal_notes()
-    {
-        if (pipe(wake_up_pipe.data()) != 0) {
-            wake_up_pipe = {-1, -1};
-            return;
-        }
-        for (const int fd : wake_up_pipe) {
-            (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
-            (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        }
-        for_each_signal([this](int signal_number) {
-            const auto index = static_cast<std::size_t>(signal_number);
-            noted[index] = 0;
-            (void)sigaction(signal_number, nullptr, &previous_[index]);
-            if (previous_[index].sa_handler != SIG_IGN) {
-                set_action(signal_number, note_signal);
-            }
-        });
-    }
-    signal_notes(const signal_notes&) = delete;
-    signal_notes& operator=(const signal_notes&) = delete;
-
-    // An ending signal that came after the wait stopped acting on signals
-    // still ends the program, here.
-    ~signal_notes()
-    {
-        put_back_actions();
-        for (const int signal_number : ending_signals) {
-            if (noted[static_cast<std::size_t>(signal_number)] != 0) {
-                (void)raise(signal_number);
-            }
-        }
-        for (int& fd : wake_up_pipe) {
-            close(std::exchange(fd, -1));
-        }
-    }
-
-    [[nodiscard]] static bool working() { return wake_up_pipe[0] >= 0; }
-    [[nodiscard]] bool ignored_at_start(int signal_number) const
-    {
-        return previous_[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
-    }
-
-    // The next signal noted and not yet acted on, or 0.
-    static int take_next()
-    {
-        std::array<char, 64> wake_ups{};
-        while (read(wake_up_pipe[0], wake_ups.data(), wake_ups.size()) > 0) {
-        }
-        int found = 0;
-        for_each_signal([&found](int signal_number) {
-            auto& flag = noted[static_cast<std::size_t>(signal_number)];
-            if (found == 0 && flag != 0) {
-                flag = 0;
-                found = signal_number;
-            }
-        });
-        return found;
-    }
-
-    // Stops the process by the signal's default action; returns once it is
-    // continued, or at once where the system discards the stop (an orphaned
-    // process group).
-    static void stop_by(int signal_number)
-    {
-        struct sigaction noting {};
-        set_action(signal_number, SIG_DFL, &noting);
-        (void)raise(signal_number);
-        // cppcheck-suppress unreachableCode ; raise returns once the process is continued
-        (void)sigaction(signal_number, &noting, nullptr);
-    }
-
-    // Ends the process by the signal, as its default action would, so that
-    // the shell sees it as usual (status 128 + n).
-    [[noreturn]] void end_by(int signal_number)
-    {
-        put_back_actions();
-        set_action(signal_number, SIG_DFL);
-        (void)raise(signal_number);
-        // cppcheck-suppress unreachableCode ; not reached: the signal is not blocked
-        _exit(128 + signal_number);
-    }
-
-private:
-    void put_back_actions()
-    {
-        for_each_signal([this](int signal_number) {
-            (void)sigaction(signal_number, &previous_[static_cast<std::size_t>(signal_number)],
-                            nullptr);
-        });
-    }
-
-    std::array<struct sigaction, NSIG> previous_{};
-};
 
 bool same_mode(const termios& a, const termios& b)
 {
@@ -279,20 +118,19 @@ private:
 bool act_on_signals(signal_notes& signals, key_mode& mode)
 {
     while (const int signal_number = signal_notes::take_next()) {
-        if (signal_number == stop_signal) {
+        switch (signal_notes::meaning(signal_number)) {
+        case signal_meaning::stop:
             mode.put_back();
             signal_notes::stop_by(signal_number);
             // Continued: by fg, the wait goes on in the key mode; by bg, it
             // ends.
+            [[fallthrough]];
+        case signal_meaning::job_change:
             if (!mode.set()) {
                 return false;
             }
-        } else if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
-                   std::end(job_signals)) {
-            if (!mode.set()) {
-                return false;
-            }
-        } else {
+            break;
+        case signal_meaning::ending:
             mode.put_back();
             signals.end_by(signal_number);
         }
@@ -322,7 +160,8 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
             }
             timeout_ms = static_cast<int>(left.count());
         }
-        std::array<pollfd, 2> watched{{{terminal_fd, POLLIN, 0}, {wake_up_pipe[0], POLLIN, 0}}};
+        std::array<pollfd, 2> watched{
+            {{terminal_fd, POLLIN, 0}, {signal_notes::wake_up_fd(), POLLIN, 0}}};
         const int ready = poll(watched.data(), watched.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) {
             return waited::failed;

@@ -1,0 +1,50 @@
+#pragma once
+
+// Signals for the key wait on POSIX, noted rather than acted on: while a
+// signal_notes lives, the handler of each signal the wait cares about only
+// notes that it came and wakes the wait through a pipe, and the wait's loop
+// acts on it in ordinary code.
+
+#include <array>
+#include <csignal>
+
+// What a signal means to the wait.
+enum class signal_meaning {
+    stop,       // Ctrl-Z: put the mode back, stop, and go on when continued
+    job_change, // continued, or the terminal was touched from the background
+    ending,     // its default action ends the process
+};
+
+class signal_notes {
+public:
+    // Notes every such signal, except those that were ignored when the
+    // program started (nohup, a background job), which stay ignored.
+    signal_notes();
+    signal_notes(const signal_notes&) = delete;
+    signal_notes& operator=(const signal_notes&) = delete;
+    // Puts the signals' actions back; an ending signal that came after the
+    // wait stopped acting on signals still ends the program, here.
+    ~signal_notes();
+
+    // False when the pipe could not be made: then nothing is noted.
+    [[nodiscard]] static bool working();
+    // Readable when a signal has been noted.
+    [[nodiscard]] static int wake_up_fd();
+    // The next signal noted and not yet acted on, or 0.
+    static int take_next();
+    [[nodiscard]] static signal_meaning meaning(int signal_number);
+    [[nodiscard]] bool ignored_at_start(int signal_number) const;
+
+    // Stops the process by the signal's default action; returns once it is
+    // continued, or at once where the system discards the stop (an orphaned
+    // process group).
+    static void stop_by(int signal_number);
+    // Ends the process by the signal, as its default action would, so that
+    // the shell sees it as usual (status 128 + n).
+    [[noreturn]] void end_by(int signal_number);
+
+private:
+    void put_back_actions();
+
+    std::array<struct sigaction, NSIG> previous_{};
+};
