@@ -155,9 +155,14 @@ std::vector<std::string> sucet_command()
 
 void make_pipe(std::array<int, 2>& ends)
 {
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+    // Close-on-exec from the start: a child forked meanwhile cannot inherit it.
+    check(pipe2(ends.data(), O_CLOEXEC) == 0, "pipe2");
+#else
     check(pipe(ends.data()) == 0, "pipe");
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
     fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+#endif
 }
 
 pid_t spawn_sucet(const child_setup& setup)

@@ -153,8 +153,6 @@ inline const std::vector<dialog_case>& all()
             {"InputAfterLastElementIsLeftUnread", "1\n1\n2\nnie cislo 7\n", finished("1", "3 "), "",
              0},
             {"LastNumberEndsWithInput", "1 1 2", finished("1", "3 "), "", 0},
-            {"LargestCountIsAccepted", "4294967295\n", through_prompt_a("4294967295"),
-             element_is_missing("1", 'a'), 1},
 
             // The count.
             {"CountWithMinusSign", "-1\n", count_prompt, count_is_bad, 1},

@@ -24,11 +24,13 @@ namespace {
 
 // Array allocations that fail on purpose: the first nothrow array allocation
 // of `size` bytes after `skipped` of them have succeeded. Set by a test, for
-// that test only.
+// that test only. A stand-in, instead, is a small block handed out for an
+// array too large to have, where the test knows that none of it is used.
 struct planned_failure {
     std::size_t size = 0; // 0: none planned
     int skipped = 0;
-    bool input_buffer = false; // the reader's, the one aligned allocation
+    bool input_buffer = false;    // the reader's, the one aligned allocation
+    std::size_t stand_in_for = 0; // the size of an array to give a stand-in for
 };
 planned_failure planned;
 
@@ -41,6 +43,9 @@ void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcep
     if (planned.size != 0 && size == planned.size && planned.skipped-- == 0) {
         planned.size = 0;
         return nullptr;
+    }
+    if (planned.stand_in_for != 0 && size == planned.stand_in_for) {
+        size = 64;
     }
     try {
         return ::operator new[](size);
@@ -262,6 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without memory for the input buffer, the reader works in a small one of
 // its own: far more input than that still gives the right result.
+// The largest count is read and prompted for, and input that ends at once
+// is reported at the first element. The array for a, 16 GiB, is a stand-in
+// here: the test must not depend on the system's overcommitting memory.
+TEST(DialogInMemory, TakesTheLargestCount)
+{
+    piecewise_source in("4294967295\n", 1 << 20);
+    planned = {.stand_in_for = std::size_t{4294967295} * sizeof(std::int32_t)};
+    const dialog_run run = run_in_memory(in);
+    planned = {};
+    EXPECT_EQ(run.out.str(), dialog_cases::through_prompt_a("4294967295"));
+    EXPECT_EQ(run.err.str(), dialog_cases::element_is_missing("1", 'a'));
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST(DialogInMemory, ReadsRightInTheFallbackBuffer)
 {
     const dialog_case& test = dialog_cases::longest_sums_after(5);
