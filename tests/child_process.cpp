@@ -229,6 +229,24 @@ bool wait_until_reading(pid_t pid)
     return false;
 }
 
+bool wait_until_stopped(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::ifstream stat_file(path);
+        const std::string stat((std::istreambuf_iterator<char>(stat_file)),
+                               std::istreambuf_iterator<char>());
+        // "pid (name) state ...": the state follows the name's parenthesis.
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end != std::string::npos && stat.compare(name_end, 3, ") T") == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 bool has_exited(pid_t pid, exit_report& report)
 {
     int status = 0;

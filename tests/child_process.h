@@ -52,6 +52,10 @@ void make_pipe(std::array<int, 2>& ends);
 // false when it is not within the deadline.
 bool wait_until_reading(pid_t pid);
 
+// Waits until the process is stopped (Linux: its state in /proc/PID/stat);
+// false when it is not within the deadline.
+bool wait_until_stopped(pid_t pid);
+
 // Waits for the child, killing it when it takes longer than the deadline.
 exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline);
 

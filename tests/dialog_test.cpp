@@ -273,9 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DialogInMemory, TakesTheLargestCount)
 {
     piecewise_source in("4294967295\n", 1 << 20);
-    planned = {.stand_in_for = std::size_t{4294967295} * sizeof(std::int32_t)};
+    planned.stand_in_for = std::size_t{4294967295} * sizeof(std::int32_t);
     const dialog_run run = run_in_memory(in);
-    planned = {};
+    planned.stand_in_for = 0;
     EXPECT_EQ(run.out.str(), dialog_cases::through_prompt_a("4294967295"));
     EXPECT_EQ(run.err.str(), dialog_cases::element_is_missing("1", 'a'));
     EXPECT_EQ(run.status, 1);

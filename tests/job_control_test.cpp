@@ -94,11 +94,39 @@ public:
         return path;
     }
 
-    void run(const std::string& line) const { tty_.type(line + "\n"); }
+    void run(const std::string& line) const
+    {
+        if (!failed()) {
+            tty_.type(line + "\n");
+        }
+    }
+
+    // After a fatal failure in one of these helpers, the ones that follow do
+    // nothing: the scenario ends at once instead of waiting out each step.
+    [[nodiscard]] static bool failed() { return testing::Test::HasFatalFailure(); }
+
+    // The job just started in the background, whose process id the shell
+    // has shown as "[job PID]", is stopped by the system.
+    void expect_background_job_stopped()
+    {
+        if (failed()) {
+            return;
+        }
+        ASSERT_TRUE(tty_.wait_for_screen("[job ", seen_));
+        const std::size_t at = tty_.screen_from(0).find("[job ", seen_) + 5;
+        ASSERT_TRUE(tty_.wait_for_screen("]", at));
+        const std::string shown = tty_.screen_from(at);
+        job_pid_ = std::stoi(shown.substr(0, shown.find(']')));
+        seen_ = tty_.screen_end();
+        ASSERT_TRUE(test_support::wait_until_stopped(job_pid_)) << "the job did not stop";
+    }
 
     // Waits for text to appear from here on; the next wait starts after it.
     void expect_screen(const std::string& text)
     {
+        if (failed()) {
+            return;
+        }
         ASSERT_TRUE(tty_.wait_for_screen(text, seen_)) << "not shown: " << text << "\nscreen:\n"
                                                        << tty_.screen_from(0);
         seen_ = tty_.screen_end();
@@ -107,6 +135,9 @@ public:
     // The program in the foreground, its result shown, waiting for a key.
     void start_in_foreground()
     {
+        if (failed()) {
+            return;
+        }
         run(test_support::sucet_shell_command() + " < " + input_path_ + show_status);
         expect_screen("Sucet poli a a b je:\r\n3 \r\n");
         ASSERT_TRUE(tty_.wait_for_key_mode());
@@ -135,6 +166,9 @@ public:
 
     void expect_job_gone() const
     {
+        if (failed()) {
+            return;
+        }
         ASSERT_GT(job_pid_, 1);
         const auto give_up = std::chrono::steady_clock::now() + patience;
         while (!job_has_ended()) {
@@ -146,12 +180,20 @@ public:
     // The program waiting in the foreground, then stopped by Ctrl-Z.
     void stop_with_ctrl_z()
     {
+        if (failed()) {
+            return;
+        }
         start_in_foreground();
         tty_.type("\x1a");
         expect_screen(status_shown(128 + SIGTSTP));
     }
 
-    void expect_key_mode() const { EXPECT_TRUE(tty_.wait_for_key_mode()); }
+    void expect_key_mode() const
+    {
+        if (!failed()) {
+            EXPECT_TRUE(tty_.wait_for_key_mode());
+        }
+    }
 
     // Under dash nothing but the program sets the mode: it must be the
     // terminal's mode from before. (bash sets its own mode at its prompt.)
@@ -168,6 +210,9 @@ public:
     // letters and digits).
     void press_key_and_expect_exit()
     {
+        if (failed()) {
+            return;
+        }
         const std::size_t before_key = tty_.screen_end();
         tty_.type("#");
         expect_screen(status_shown(0));
@@ -277,7 +322,10 @@ void started_in_background(JobControl& t)
 // typed and waits for a key as usual.
 void started_in_background_then_fg(JobControl& t)
 {
-    t.run(test_support::sucet_shell_command() + " & sleep 1; fg" + show_status);
+    // Brought to the foreground once the system has stopped it at its read.
+    t.run(test_support::sucet_shell_command() + R"( & echo "[jo""b $!]")");
+    t.expect_background_job_stopped();
+    t.run("fg" + show_status);
     t.expect_screen("Zadajte pocet prvkov poli a a b: ");
     t.run("1 1 2");
     t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");

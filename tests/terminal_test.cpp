@@ -112,7 +112,7 @@ protected:
 TEST_F(ProgramOnTerminal, KeyEndsTheWaitWithManyDescriptorsOpen)
 {
     leaked_descriptors_ = 1100;
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     tty_.type("k");
     const exit_report report = wait_for_exit();
@@ -129,7 +129,7 @@ TEST_F(ProgramOnTerminal, OneKeyIsNeededWhateverTheReadTimer)
     no_wait.c_cc[VMIN] = 0;
     no_wait.c_cc[VTIME] = 0;
     ASSERT_EQ(tcsetattr(tty_.terminal_fd(), TCSANOW, &no_wait), 0);
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     EXPECT_EQ(tty_.mode().c_cc[VMIN], 1);
     expect_wait_until_key();
@@ -139,7 +139,7 @@ TEST_F(ProgramOnTerminal, OneKeyIsNeededWhateverTheReadTimer)
 // not put its saved mode over it.
 TEST_F(ProgramOnTerminal, LeavesAModeSetByOthersDuringTheWait)
 {
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     termios others = tty_.mode();
     others.c_cc[VERASE] = 'X';
@@ -151,7 +151,7 @@ TEST_F(ProgramOnTerminal, LeavesAModeSetByOthersDuringTheWait)
 
 TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
 {
-    start(true);
+    ASSERT_NO_FATAL_FAILURE(start(true));
     ASSERT_TRUE(tty_.wait_for_screen("\r\nZadajte pocet prvkov poli a a b: "));
     tty_.type("3\n");
     ASSERT_TRUE(tty_.wait_for_screen("Zadajte 3 prvkov pola a:\r\n"));
@@ -172,7 +172,7 @@ TEST_F(ProgramOnTerminal, PromptsBeforeEachReadThenOneKeyWithoutEchoEndsIt)
 
 TEST_F(ProgramOnTerminal, WaitsForKeyAfterFailureToo)
 {
-    start(false, "2 1 x\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "2 1 x\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     EXPECT_TRUE(tty_.wait_for_screen("Chyba: 2. prvok pola a"));
     tty_.type("q");
@@ -201,7 +201,7 @@ class UnreadInput : public ProgramOnTerminal,
 TEST_P(UnreadInput, DoesNotEndTheWait)
 {
     const unread_input_case& test = GetParam();
-    start(test.input_from_terminal, test.piped_input, test.typed_ahead);
+    ASSERT_NO_FATAL_FAILURE(start(test.input_from_terminal, test.piped_input, test.typed_ahead));
     ASSERT_TRUE(tty_.wait_for_screen(result_line));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     // Time enough for any leftover to end the wait, if it could.
@@ -251,7 +251,7 @@ protected:
 TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
 {
     const key_case& test = GetParam();
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     press(test);
     EXPECT_EQ(wait_for_exit().exit_status, 0);
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a moment later is the shell's.
 TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
 {
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     tty_.type("k");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -288,7 +288,7 @@ TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
 // after the first: the wait does not go on for as long as they do.
 TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
 {
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     const auto first_key = std::chrono::steady_clock::now();
     std::thread typist(
@@ -372,7 +372,7 @@ class SignalDuringWait : public ProgramOnTerminal,
 TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     if (test.typed.empty()) {
         kill(pid_, test.signal);
@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
 {
     ignored_signals_ = {SIGHUP};
-    start(false, "1 1 1\n");
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     kill(pid_, SIGHUP);
     expect_wait_until_key();
