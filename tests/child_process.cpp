@@ -311,9 +311,30 @@ void feed(pollfd& pipe_end, const std::string& input, std::size_t& written)
 
 // Feeds the input and drains both outputs together, so that neither side
 // fills a pipe and waits on the other.
+// Kills and reaps the child on every way out before it was seen to end (a
+// failed check throws): a hung program never outlives its test.
+class child_reaper {
+public:
+    explicit child_reaper(pid_t pid) : pid_(pid) {}
+    child_reaper(const child_reaper&) = delete;
+    child_reaper& operator=(const child_reaper&) = delete;
+    ~child_reaper()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void ended() { pid_ = -1; }
+
+private:
+    pid_t pid_;
+};
+
 void exchange(pid_t pid, int to_child, int out_fd, int err_fd, const std::string& input,
               piped_run& run)
 {
+    child_reaper reaper(pid);
     if (input.empty()) {
         close(to_child);
         to_child = -1;
@@ -339,6 +360,9 @@ void exchange(pid_t pid, int to_child, int out_fd, int err_fd, const std::string
                 break;
             }
             exited = has_exited(pid, run.exit);
+            if (exited) {
+                reaper.ended();
+            }
             continue;
         }
         drain(pipes[0], run.out);
@@ -351,6 +375,7 @@ void exchange(pid_t pid, int to_child, int out_fd, int err_fd, const std::string
         }
     }
     if (!exited) {
+        reaper.ended(); // wait_for_exit kills and reaps it on its deadline
         run.exit = wait_for_exit(pid, std::chrono::seconds(60));
     }
 }
