@@ -213,15 +213,18 @@ pid_t spawn_process(const std::vector<std::string>& command, const child_setup& 
     return pid;
 }
 
-bool wait_until_reading(pid_t pid)
+namespace {
+
+// Reads /proc/PID/<file> until shows() holds for its text, for at most 20 s.
+template <typename Predicate> bool wait_for_proc(pid_t pid, const char* file, Predicate shows)
 {
-    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream syscall(path);
-        long number = -1;
-        // The first field is the number of the call it is blocked in.
-        if (syscall >> number && number == SYS_read) {
+        std::ifstream source(path);
+        const std::string text((std::istreambuf_iterator<char>(source)),
+                               std::istreambuf_iterator<char>());
+        if (shows(text)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -229,22 +232,23 @@ bool wait_until_reading(pid_t pid)
     return false;
 }
 
+} // namespace
+
+bool wait_until_reading(pid_t pid)
+{
+    // The first field is the number of the call it is blocked in.
+    return wait_for_proc(pid, "syscall", [](const std::string& text) {
+        return text.rfind(std::to_string(SYS_read) + " ", 0) == 0;
+    });
+}
+
 bool wait_until_stopped(pid_t pid)
 {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream stat_file(path);
-        const std::string stat((std::istreambuf_iterator<char>(stat_file)),
-                               std::istreambuf_iterator<char>());
-        // "pid (name) state ...": the state follows the name's parenthesis.
-        const std::size_t name_end = stat.rfind(')');
-        if (name_end != std::string::npos && stat.compare(name_end, 3, ") T") == 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    // "pid (name) state ...": the state follows the name's parenthesis.
+    return wait_for_proc(pid, "stat", [](const std::string& text) {
+        const std::size_t name_end = text.rfind(')');
+        return name_end != std::string::npos && text.compare(name_end, 3, ") T") == 0;
+    });
 }
 
 bool has_exited(pid_t pid, exit_report& report)
