@@ -396,6 +396,13 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
     make_pipe(err_pipe);
 
     int stdout_fd = out_pipe[1];
+    if (options.nonblocking_stdout) {
+        fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
+#ifdef F_SETPIPE_SZ
+        // A small pipe, so that the program's writes come back short.
+        fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);
+#endif
+    }
     if (!options.stdout_path.empty()) {
         stdout_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
         check(stdout_fd >= 0, "open");

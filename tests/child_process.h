@@ -74,6 +74,9 @@ struct pipe_options {
     std::string stdout_path; // a file to write to instead of a pipe
     bool close_stdout = false;
     int stdin_fd = -1; // a descriptor to read from instead of a pipe with the input
+    // Standard output a small pipe left non-blocking, as some parents leave
+    // it: writes then come back short, or fail with EAGAIN.
+    bool nonblocking_stdout = false;
 };
 
 // Runs the program with input on a pipe (or on options.stdin_fd),

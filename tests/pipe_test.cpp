@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "child_process.h"
@@ -119,6 +121,49 @@ TEST(ProgramOverPipes, EndsAtFailedWriteBeforeTheRestOfTheInputArrives)
               as_written(write_failed));
     close(input[1]);
     close(errors[0]);
+}
+
+// Descriptors that a parent left non-blocking: the program waits for them
+// instead of taking "not now" for a failure, and writes every byte.
+TEST(ProgramOverPipes, ReadsANonBlockingInputFedSlowly)
+{
+    std::array<int, 2> input{-1, -1};
+    test_support::make_pipe(input);
+    fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+    std::thread feeder([&input] {
+        for (const std::string_view piece : {"2 1", " 2 3", " 4\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(write(input[1], piece.data(), piece.size()),
+                      static_cast<ssize_t>(piece.size()));
+        }
+        close(input[1]);
+    });
+    pipe_options options;
+    options.stdin_fd = input[0];
+    const auto run = run_piped("", options);
+    feeder.join();
+    close(input[0]);
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished("2", "4 6 ")));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit.exit_status, 0);
+}
+
+TEST(ProgramOverPipes, WritesEveryByteToANonBlockingOutput)
+{
+    constexpr std::uint32_t count = 100'000;
+    std::string elements;
+    std::string sums;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        elements += std::to_string(index) + ' ';
+        sums += std::to_string(2 * index) + ' ';
+    }
+    pipe_options options;
+    options.nonblocking_stdout = true;
+    const auto run = run_piped(std::to_string(count) + '\n' + elements + elements, options);
+    EXPECT_EQ(run.exit.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out.size(),
+              as_written(dialog_cases::finished(std::to_string(count), sums)).size());
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished(std::to_string(count), sums)));
 }
 
 TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)
