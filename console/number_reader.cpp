@@ -25,8 +25,8 @@ constexpr bool is_digit(char c)
 
 constexpr int most_digits = 10; // of a 32-bit value, without leading zeros
 
-// Stores the number with this sign and magnitude (of at most most_digits
-// digits) in value, when it is in the range of Integer.
+// Stores the number with this sign and magnitude in value, when it is in
+// the range of Integer.
 template <typename Integer>
 bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 {
@@ -84,10 +84,9 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
 // A window of the buffer and its blanks and control characters (whitespace
 // among them), one bit for each byte. Its tokens are found from these bits
 // alone, so finding the next number never waits for the one before.
+// The window is looked at in words, and a token in it is parsed with words
+// that end where it does: the window itself is all that must be readable.
 constexpr std::ptrdiff_t window_size = 64;
-// The window is looked at in words; a token in it is parsed with words
-// that end where it does.
-constexpr std::ptrdiff_t window_readable = window_size;
 
 inline std::uint64_t blank_bits(const char* window)
 {
@@ -184,8 +183,8 @@ read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
     std::uint32_t index = 0;
     read_status status = read_status::ok;
     while (index < count && status == read_status::ok) {
-        status = end_ - cursor < window_readable ? read_one_slowly(cursor, elements[index], index)
-                                                 : read_window(cursor, count, elements, index);
+        status = end_ - cursor < window_size ? read_one_slowly(cursor, elements[index], index)
+                                             : read_window(cursor, count, elements, index);
     }
     begin_ += cursor - begin_;
     elements_read = index;
@@ -201,8 +200,9 @@ void number_reader::give_back_unread()
 
 // The count, and the elements near the end of what the buffer holds, where
 // a number may go on past it or input may end: the number is taken one
-// character at a time, reading more whenever the buffer is used up. Leading zeros are only counted
-// past, so a token of any length is read in a buffer of any size.
+// character at a time, reading more whenever the buffer is used up. Leading
+// zeros are only counted past, so a token of any length is read in a buffer
+// of any size.
 template <typename Integer> read_status number_reader::read_slowly(Integer& value)
 {
     if (!skip_whitespace()) {
