@@ -6,6 +6,7 @@
 // register with the first character in the lowest byte whatever the
 // machine's byte order.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -44,37 +45,58 @@ inline void store_eight(char* out, std::uint64_t word)
     std::memcpy(out, &word, sizeof word);
 }
 
-// The bytes of word (a character each) that are not decimal digits: 0x80
-// in each of them, 0 elsewhere.
-inline std::uint64_t non_digit_bytes(std::uint64_t word)
+// The characters of word as digit values: a digit becomes 0 to 9 in its
+// byte, any other character a value of 10 or more.
+inline constexpr std::uint64_t digit_values(std::uint64_t characters)
 {
-    // Digits become 0 to 9 in their byte; any other byte has its top bit set
-    // below, either by itself or by adding 0x76 to a value of 10 or more.
-    // Masking first keeps each addition inside its byte.
-    const std::uint64_t offsets = word ^ every_byte('0');
-    return (((offsets & every_byte(0x7f)) + every_byte(0x76)) | offsets) & every_byte(0x80);
+    return characters ^ every_byte('0');
 }
 
-// The bytes of word that are blanks or control characters, whitespace among
-// them: 0x80 in each of them, 0 elsewhere.
-inline std::uint64_t blank_bytes(std::uint64_t word)
+// The bytes of a word of digit values that are above 9 (characters that
+// were not digits): 0x80 in each of them, 0 elsewhere.
+inline constexpr std::uint64_t above_nine_bytes(std::uint64_t values)
 {
-    // A byte without its top bit is at most 0x20 when adding 0x5f leaves
-    // its top bit clear; bytes with the top bit set are not blanks.
-    return ~(((word & every_byte(0x7f)) + every_byte(0x5f)) | word) & every_byte(0x80);
+    // Adding 0x76 sets the top bit of a value of 10 or more; masking first
+    // keeps each addition inside its byte, and values of 0x80 or more have
+    // the bit already.
+    return (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
+}
+
+// Nonzero when some byte of a word of digit values is above 9: a cheaper
+// test than above_nine_bytes when only "any" matters. Without the masking,
+// an addition carries out of a byte only when the byte is 0x8a or more,
+// and such a byte is caught by its own top bit.
+inline constexpr std::uint64_t any_above_nine(std::uint64_t values)
+{
+    return ((values + every_byte(0x76)) | values) & every_byte(0x80);
+}
+
+// The bytes of word that are whitespace of the "C" locale (space, tab,
+// line feed, vertical tab, form feed, carriage return): 0x80 in each of
+// them, 0 elsewhere.
+inline constexpr std::uint64_t space_bytes(std::uint64_t word)
+{
+    // On the low seven bits of each byte, where no addition below carries
+    // into the next byte; bytes with the top bit set are never whitespace.
+    const std::uint64_t low = word & every_byte(0x7f);
+    const std::uint64_t not_space = (low ^ every_byte(' ')) + every_byte(0x7f); // top bit: not ' '
+    const std::uint64_t from_tab = low + every_byte(0x80 - '\t');               // top bit: >= '\t'
+    const std::uint64_t past_return = low + every_byte(0x80 - '\r' - 1);        // top bit: > '\r'
+    return (~not_space | (from_tab & ~past_return)) & ~word & every_byte(0x80);
 }
 
 // One bit for each byte of a mask of 0x80 bytes, bit i for byte i.
 inline std::uint8_t byte_bits(std::uint64_t top_bits)
 {
-    // The multiplication moves bit 8i to bit 56 + i, and every other
-    // product out of the top byte without carries.
-    return static_cast<std::uint8_t>(((top_bits >> 7) * 0x0102040810204080U) >> 56);
+    // The multiplication moves bit 8i + 7 to bit 56 + i; every other
+    // product of bits lands on a bit of its own outside the top byte (or
+    // past the word), so nothing carries into it.
+    return static_cast<std::uint8_t>((top_bits * 0x0002040810204081U) >> 56);
 }
 
 // A mask of the last count (0 to 8) bytes of a word: where the last count
 // characters of the 8 at some address are.
-inline constexpr std::uint64_t last_bytes[] = {
+inline constexpr std::array<std::uint64_t, 9> last_bytes = {
     0,
     0xff00000000000000U,
     0xffff000000000000U,
@@ -86,11 +108,10 @@ inline constexpr std::uint64_t last_bytes[] = {
     0xffffffffffffffffU,
 };
 
-// The value of the 8 characters of word as decimal digits, the first the
-// most significant; they are digits or zero bytes (leading zeros).
-inline std::uint32_t eight_digits_value(std::uint64_t word)
+// The value of 8 digit values (0 to 9 in each byte) as one decimal
+// number, the first the most significant; zero bytes read as leading zeros.
+inline constexpr std::uint32_t eight_digits_value(std::uint64_t digits)
 {
-    std::uint64_t digits = word & every_byte(0x0f);
     // Pairs of digits, then fours, then all eight: each step multiplies the
     // earlier half of every lane by its weight and adds the later half.
     digits = ((digits * (1 + (10U << 8))) >> 8) & 0x00ff00ff00ff00ffU;
@@ -128,11 +149,14 @@ inline char* write_int32(char* out, std::int32_t value)
     *out = '-';
     out += value < 0 ? 1 : 0;
     if (magnitude >= 100'000'000) {
+        // One or two digits in front of the last eight, without a branch:
+        // nine and ten digits are alike common. The second store lands on
+        // the first when there is one digit.
         const std::uint32_t top = magnitude / 100'000'000; // 1 to 42
-        if (top >= 10) {
-            *out++ = static_cast<char>('0' + top / 10);
-        }
-        *out++ = static_cast<char>('0' + top % 10);
+        const std::uint32_t two_digits = (top + 54) >> 6;  // top >= 10, as arithmetic
+        out[0] = static_cast<char>('0' + top / 10);
+        out[two_digits] = static_cast<char>('0' + top % 10);
+        out += 1 + two_digits;
         store_eight(out, eight_digits(magnitude % 100'000'000) | every_byte('0'));
         return out + 8;
     }

@@ -1,6 +1,7 @@
 #include "console/number_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <limits>
@@ -50,52 +51,117 @@ bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 
 enum class in_view { ok, bad_value, too_long };
 
+// Where the digits of a token of 0 to 16 digits are in the two words that
+// end where it does: the last bytes of the earlier word and of the later.
+struct token_masks {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+constexpr auto masks_by_digit_count = [] {
+    std::array<token_masks, 2 * 8 + 1> masks{};
+    for (int count = 0; count <= 2 * 8; ++count) {
+        masks[count] = {decimal::last_bytes[std::max(count - 8, 0)],
+                        decimal::last_bytes[std::min(count, 8)]};
+    }
+    return masks;
+}();
+
 // Parses the token of length characters at token, with the 16 bytes before
 // its end readable, looking at eight characters at a time. A token with
 // more than 16 digits (many leading zeros) is left to the caller.
 inline in_view parse_token(const char* token, int length, std::int32_t& value)
 {
-    // Without a branch: signs come and go at random in real data.
-    const bool negative = *token == '-';
-    const int sign_length = negative || *token == '+' ? 1 : 0;
-    const int digit_count = length - sign_length;
+    const char first = *token;
+    const bool negative = first == '-';
+    const int digit_count = length - static_cast<int>(negative || first == '+');
     if (digit_count > 2 * 8) {
         return in_view::too_long;
     }
-    // The digits in two words that end where the token does: the last 8
-    // characters and the 8 before them, with what is not the number's
-    // masked off, so that it reads as leading zeros.
+    // The digit values in two words that end where the token does, with
+    // what is not the number's masked off to read as leading zeros.
     const char* const stop = token + length;
-    const std::uint64_t low_mask = decimal::last_bytes[std::min(digit_count, 8)];
-    const std::uint64_t high_mask = decimal::last_bytes[std::max(digit_count - 8, 0)];
-    const std::uint64_t low = decimal::load_eight(stop - 8) & low_mask;
-    const std::uint64_t high = decimal::load_eight(stop - 16) & high_mask;
-    const std::uint64_t not_digits =
-        (decimal::non_digit_bytes(low) & low_mask) | (decimal::non_digit_bytes(high) & high_mask);
-    // Such as "12abc", "1.5", "+-3", "-" or "1\x01".
-    if (not_digits != 0 || digit_count == 0 || !is_space(*stop)) {
+    const token_masks& masks = masks_by_digit_count[digit_count];
+    const std::uint64_t low = decimal::digit_values(decimal::load_eight(stop - 8)) & masks.low;
+    const std::uint64_t high = decimal::digit_values(decimal::load_eight(stop - 16)) & masks.high;
+    // A 32-bit value has at most ten significant digits: the earlier word
+    // can only hold the first two of them, in its last two bytes, and zeros.
+    constexpr std::uint64_t beyond_ten_digits = ~decimal::last_bytes[2];
+    const std::uint64_t faults =
+        decimal::any_above_nine(low) | decimal::any_above_nine(high) | (high & beyond_ten_digits);
+    const auto first_two = static_cast<std::uint32_t>(high >> (6 * 8));
+    const std::uint64_t magnitude =
+        std::uint64_t{(first_two & 0xffU) * 10 + (first_two >> 8)} * 100'000'000 +
+        decimal::eight_digits_value(low);
+    // One branch for every way a token can be bad: "12abc", "1.5", "+-3",
+    // "-", "1\x01", or out of range. The sign takes no branch at all:
+    // signs come and go at random in real data.
+    const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + negative;
+    if ((faults != 0) | (digit_count == 0) | (magnitude > limit)) {
         return in_view::bad_value;
     }
-    const std::uint64_t magnitude = std::uint64_t{decimal::eight_digits_value(high)} * 100'000'000 +
-                                    decimal::eight_digits_value(low);
-    return store_in_range(negative, magnitude, value) ? in_view::ok : in_view::bad_value;
+    // Modular negation: 2147483648 with its minus sign is the lowest.
+    const std::uint32_t sign_bits = 0U - std::uint32_t{negative};
+    value =
+        static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign_bits) - sign_bits);
+    return in_view::ok;
 }
 
-// A window of the buffer and its blanks and control characters (whitespace
-// among them), one bit for each byte. Its tokens are found from these bits
-// alone, so finding the next number never waits for the one before.
-// The window is looked at in words, and a token in it is parsed with words
-// that end where it does: the window itself is all that must be readable.
+// A window of the buffer and its whitespace, one bit for each byte. Its
+// tokens are found from these bits alone, so finding the next number never
+// waits for the one before. The window is looked at in words, and a token
+// in it is parsed with words that end where it does: the window itself is
+// all that must be readable.
 constexpr std::ptrdiff_t window_size = 64;
 
-inline std::uint64_t blank_bits(const char* window)
+inline std::uint64_t space_bits(const char* window)
 {
     std::uint64_t bits = 0;
     for (std::ptrdiff_t word = 0; word < window_size / 8; ++word) {
-        const std::uint64_t blanks = decimal::blank_bytes(decimal::load_eight(window + 8 * word));
-        bits |= std::uint64_t{decimal::byte_bits(blanks)} << (8 * word);
+        const std::uint64_t spaces = decimal::space_bytes(decimal::load_eight(window + 8 * word));
+        bits |= std::uint64_t{decimal::byte_bits(spaces)} << (8 * word);
     }
     return bits;
+}
+
+enum class window_outcome {
+    read,       // every number that ends in the window, or all that were asked for
+    bad_value,  // at cursor
+    slow_token, // the token at cursor is for the slow path
+};
+
+// Reads the numbers that end in the window of 64 bytes at cursor into
+// [out, last), moving both on. Starts and ends alternate: a token starts
+// where a byte is not whitespace and the one before it is, and ends at the
+// next whitespace; anything else, control characters among it, is part of
+// a token.
+inline window_outcome read_window(const char*& cursor, std::int32_t*& out, const std::int32_t* last)
+{
+    const char* const window = cursor; // at whitespace or at the start of a token
+    const std::uint64_t spaces = space_bits(window);
+    std::uint64_t starts = ~spaces & (spaces << 1 | 1);
+    std::uint64_t ends = spaces & ~spaces << 1;
+    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+        const int start = std::countr_zero(starts);
+        cursor = window + start;
+        if (ends == 0) {
+            // The token goes on past the window: the next window starts
+            // with it, unless it fills this one.
+            return start > 0 ? window_outcome::read : window_outcome::slow_token;
+        }
+        const int end = std::countr_zero(ends);
+        const in_view outcome = parse_token(cursor, end - start, *out);
+        if (outcome != in_view::ok) {
+            return outcome == in_view::bad_value ? window_outcome::bad_value
+                                                 : window_outcome::slow_token;
+        }
+        cursor = window + end; // the whitespace that ended the number stays unread
+        if (++out == last) {
+            return window_outcome::read;
+        }
+    }
+    cursor = window + window_size; // whitespace to the window's end
+    return window_outcome::read;
 }
 
 } // namespace
@@ -125,69 +191,40 @@ read_status number_reader::read(std::int32_t& value)
     return read(1, &value, elements_read);
 }
 
-// One number by the slow path, from cursor.
-inline read_status number_reader::read_one_slowly(const char*& cursor, std::int32_t& element,
-                                                  std::uint32_t& index)
+// One number by the slow path, from cursor, into *out.
+inline read_status number_reader::read_one_slowly(const char*& cursor, std::int32_t*& out)
 {
     begin_ += cursor - begin_;
-    const read_status status = read_slowly(element);
+    const read_status status = read_slowly(*out);
     cursor = begin_;
-    index += status == read_status::ok ? 1 : 0;
+    out += status == read_status::ok ? 1 : 0;
     return status;
-}
-
-// The numbers that end in the window of 64 bytes at cursor, up to count in
-// all. Starts and ends alternate: a token starts where a byte is not a
-// blank and the one before it is, and ends at the next blank.
-inline read_status number_reader::read_window(const char*& cursor, std::uint32_t count,
-                                              std::int32_t* elements, std::uint32_t& index)
-{
-    const char* const window = cursor; // at a blank or at the start of a token
-    const std::uint64_t blanks = blank_bits(window);
-    std::uint64_t starts = ~blanks & (blanks << 1 | 1);
-    std::uint64_t ends = blanks & ~blanks << 1;
-    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
-        const int start = std::countr_zero(starts);
-        if (ends == 0 && start > 0) {
-            cursor = window + start; // the next window starts with this token
-            return read_status::ok;
-        }
-        const int end = std::countr_zero(ends);
-        const in_view outcome = ends == 0
-                                    ? in_view::too_long // longer than the window
-                                    : parse_token(window + start, end - start, elements[index]);
-        if (outcome == in_view::too_long) {
-            cursor = window + start;
-            return read_one_slowly(cursor, elements[index], index);
-        }
-        cursor = window + end; // the blank that ended the number stays unread
-        if (outcome == in_view::bad_value) {
-            return read_status::bad_value;
-        }
-        if (++index == count) {
-            return read_status::ok;
-        }
-    }
-    cursor = window + window_size; // blanks to the window's end
-    return read_status::ok;
 }
 
 read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
                                 std::uint32_t& elements_read)
 {
-    // The hot loop of the program, a window at a time where one is in view.
-    // The position and the index are locals, which the compiler holds in
-    // registers.
+    // The hot loop of the program, a window at a time where one is in
+    // view. The position and the output are locals, which the compiler
+    // holds in registers.
     check_invariants();
     const char* cursor = begin_;
-    std::uint32_t index = 0;
+    std::int32_t* out = elements;
+    std::int32_t* const last = elements + count;
     read_status status = read_status::ok;
-    while (index < count && status == read_status::ok) {
-        status = end_ - cursor < window_size ? read_one_slowly(cursor, elements[index], index)
-                                             : read_window(cursor, count, elements, index);
+    while (out != last && status == read_status::ok) {
+        if (end_ - cursor >= window_size) {
+            const window_outcome outcome = read_window(cursor, out, last);
+            if (outcome != window_outcome::slow_token) {
+                status =
+                    outcome == window_outcome::bad_value ? read_status::bad_value : read_status::ok;
+                continue;
+            }
+        }
+        status = read_one_slowly(cursor, out);
     }
     begin_ += cursor - begin_;
-    elements_read = index;
+    elements_read = static_cast<std::uint32_t>(out - elements);
     return status;
 }
 

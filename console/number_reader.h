@@ -54,9 +54,7 @@ public:
     void give_back_unread();
 
 private:
-    read_status read_window(const char*& cursor, std::uint32_t count, std::int32_t* elements,
-                            std::uint32_t& index);
-    read_status read_one_slowly(const char*& cursor, std::int32_t& element, std::uint32_t& index);
+    read_status read_one_slowly(const char*& cursor, std::int32_t*& out);
     template <typename Integer> read_status read_slowly(Integer& value);
     bool skip_whitespace();
     bool refill();

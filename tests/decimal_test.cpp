@@ -77,9 +77,12 @@ void expect_classified(int byte, std::size_t position)
     text[position] = c;
     const std::uint64_t word = decimal::load_eight(text.data());
     const std::uint64_t bit = std::uint64_t{0x80} << (8 * position);
-    EXPECT_EQ(decimal::non_digit_bytes(word), c >= '0' && c <= '9' ? 0 : bit) << byte;
-    // Among the digits, only the byte itself can be a blank.
-    EXPECT_EQ(decimal::blank_bytes(word), byte <= 0x20 ? bit : 0) << byte;
+    EXPECT_EQ(decimal::above_nine_bytes(decimal::digit_values(word)),
+              c >= '0' && c <= '9' ? 0 : bit)
+        << byte;
+    // Among the digits, only the byte itself can be whitespace.
+    const bool space = std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
+    EXPECT_EQ(decimal::space_bytes(word), space ? bit : 0) << byte;
     EXPECT_EQ(decimal::byte_bits(bit), 1U << position);
 }
 
@@ -103,7 +106,8 @@ TEST(Decimal, ValuesEveryDigitCount)
             std::uint32_t expected = 0;
             std::from_chars(last - count, last, expected);
             const std::uint64_t word =
-                decimal::load_eight(digits.data() + start) & decimal::last_bytes[count];
+                decimal::digit_values(decimal::load_eight(digits.data() + start)) &
+                decimal::last_bytes[count];
             EXPECT_EQ(decimal::eight_digits_value(word), expected)
                 << std::string_view(last - count, static_cast<std::size_t>(count));
         }
@@ -203,6 +207,27 @@ TEST(Decimal, ReaderTakesBoundariesLikeFromChars)
 {
     expect_same_as_from_chars<std::int32_t>(boundary_tokens());
     expect_same_as_from_chars<std::uint32_t>(boundary_tokens());
+}
+
+// Every byte that is not a digit or whitespace, in every place of tokens
+// of every width of the two words the fast path looks at: always refused,
+// never taken for a digit value.
+TEST(Decimal, ReaderRefusesAnyOtherByteInAnyPlace)
+{
+    for (const std::string token : {"7", "42", "123456789", "1000000007", "0000000000000123"}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            if ((c >= '0' && c <= '9') ||
+                std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos) {
+                continue;
+            }
+            for (std::size_t place = 0; place < token.size(); ++place) {
+                std::string text = token;
+                text[place] = c;
+                expect_read_like_from_chars<std::int32_t>(text);
+            }
+        }
+    }
 }
 
 // A long array, read as the dialog reads one, with numbers of every length
