@@ -12,6 +12,7 @@
 
 #include "arith/add_arrays.h"
 #include "console/decimal.h"
+#include "console/huge_pages.h"
 
 namespace {
 
@@ -23,7 +24,12 @@ constexpr std::string_view element_range = "cele cislo od -2147483648 do 2147483
 // Not cleared: every element is written before it is read.
 element_array allocate_elements(std::uint32_t count)
 {
-    return element_array(new (std::nothrow) std::int32_t[count]);
+    element_array elements(new (std::nothrow) std::int32_t[count]);
+    if (elements) {
+        // Faulting in the arrays is a good part of a large run's time.
+        advise_huge_pages(elements.get(), std::size_t{count} * sizeof(std::int32_t));
+    }
+    return elements;
 }
 
 // Room for the digits of a count or a position.

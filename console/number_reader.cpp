@@ -58,14 +58,22 @@ struct token_masks {
     std::uint64_t low;
 };
 
-constexpr auto masks_by_digit_count = [] {
-    std::array<token_masks, 2 * 8 + 1> masks{};
-    for (int count = 0; count <= 2 * 8; ++count) {
-        masks[count] = {decimal::last_bytes[std::max(count - 8, 0)],
-                        decimal::last_bytes[std::min(count, 8)]};
+constexpr std::size_t most_digits_in_view = 16; // two words of eight
+
+constexpr std::array<token_masks, most_digits_in_view + 1> make_token_masks()
+{
+    std::array<token_masks, most_digits_in_view + 1> masks{};
+    for (std::size_t count = 0; count < masks.size(); ++count) {
+        masks.at(count).high = decimal::last_bytes.at(std::max(count, std::size_t{8}) - 8);
+        masks.at(count).low = decimal::last_bytes.at(std::min(count, std::size_t{8}));
     }
+    // A sign alone ("+", "-") has no digits: its sign is looked at as one,
+    // and fails as one.
+    masks.at(0).low = decimal::last_bytes.at(1);
     return masks;
-}();
+}
+
+constexpr auto masks_by_digit_count = make_token_masks();
 
 // Parses the token of length characters at token, with the 16 bytes before
 // its end readable, looking at eight characters at a time. A token with
@@ -75,33 +83,36 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
     const char first = *token;
     const bool negative = first == '-';
     const int digit_count = length - static_cast<int>(negative || first == '+');
-    if (digit_count > 2 * 8) {
+    if (digit_count > static_cast<int>(most_digits_in_view)) {
         return in_view::too_long;
     }
     // The digit values in two words that end where the token does, with
     // what is not the number's masked off to read as leading zeros.
     const char* const stop = token + length;
-    const token_masks& masks = masks_by_digit_count[digit_count];
+    const token_masks& masks = masks_by_digit_count[static_cast<std::size_t>(digit_count)];
     const std::uint64_t low = decimal::digit_values(decimal::load_eight(stop - 8)) & masks.low;
     const std::uint64_t high = decimal::digit_values(decimal::load_eight(stop - 16)) & masks.high;
     // A 32-bit value has at most ten significant digits: the earlier word
     // can only hold the first two of them, in its last two bytes, and zeros.
     constexpr std::uint64_t beyond_ten_digits = ~decimal::last_bytes[2];
-    const std::uint64_t faults =
-        decimal::any_above_nine(low) | decimal::any_above_nine(high) | (high & beyond_ten_digits);
     const auto first_two = static_cast<std::uint32_t>(high >> (6 * 8));
     const std::uint64_t magnitude =
         std::uint64_t{(first_two & 0xffU) * 10 + (first_two >> 8)} * 100'000'000 +
         decimal::eight_digits_value(low);
-    // One branch for every way a token can be bad: "12abc", "1.5", "+-3",
-    // "-", "1\x01", or out of range. The sign takes no branch at all:
-    // signs come and go at random in real data.
-    const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + negative;
-    if ((faults != 0) | (digit_count == 0) | (magnitude > limit)) {
+    // The sign takes no branch: signs come and go at random in real data.
+    // Past the limit, the difference wraps round and sets the top bit.
+    const auto minus = static_cast<std::uint32_t>(negative);
+    const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + minus;
+    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+    // Every way a token can be bad, in one test: "12abc", "1.5", "+-3",
+    // "-", "1\x01", or out of range.
+    const std::uint64_t faults = decimal::any_above_nine(low) | decimal::any_above_nine(high) |
+                                 (high & beyond_ten_digits) | ((limit - magnitude) & top_bit);
+    if (faults != 0) {
         return in_view::bad_value;
     }
     // Modular negation: 2147483648 with its minus sign is the lowest.
-    const std::uint32_t sign_bits = 0U - std::uint32_t{negative};
+    const std::uint32_t sign_bits = 0U - minus;
     value =
         static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign_bits) - sign_bits);
     return in_view::ok;

@@ -107,7 +107,7 @@ TEST(Decimal, ValuesEveryDigitCount)
             std::from_chars(last - count, last, expected);
             const std::uint64_t word =
                 decimal::digit_values(decimal::load_eight(digits.data() + start)) &
-                decimal::last_bytes[count];
+                decimal::last_bytes[static_cast<std::size_t>(count)];
             EXPECT_EQ(decimal::eight_digits_value(word), expected)
                 << std::string_view(last - count, static_cast<std::size_t>(count));
         }

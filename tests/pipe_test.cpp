@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -164,6 +165,48 @@ TEST(ProgramOverPipes, WritesEveryByteToANonBlockingOutput)
     EXPECT_EQ(run.out.size(),
               as_written(dialog_cases::finished(std::to_string(count), sums)).size());
     EXPECT_EQ(run.out, as_written(dialog_cases::finished(std::to_string(count), sums)));
+}
+
+// The arrays of a large run are faulted in as huge pages where Linux offers
+// them: while the program waits for array b, both arrays carry the advice
+// ("hg" in /proc/PID/smaps) on whole huge pages.
+TEST(ProgramOverPipes, AdvisesHugePagesForLargeArrays)
+{
+    if (test_support::sucet_runs_through_runner() ||
+        access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) {
+        GTEST_SKIP() << "Linux's transparent huge pages only";
+    }
+    // 8 MB an array: at least one whole huge page, however it lies.
+    constexpr int count = 2'000'000;
+    std::string input = std::to_string(count) + '\n';
+    for (int index = 0; index < count; ++index) {
+        input += "1 ";
+    }
+    std::array<int, 2> pipe_to_program{-1, -1};
+    test_support::make_pipe(pipe_to_program);
+    test_support::child_setup setup;
+    setup.stdin_fd = pipe_to_program[0];
+    setup.stdout_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = test_support::spawn_sucet(setup);
+    close(pipe_to_program[0]);
+    close(setup.stdout_fd);
+    std::thread feeder([&] {
+        EXPECT_EQ(write(pipe_to_program[1], input.data(), input.size()),
+                  static_cast<ssize_t>(input.size()));
+    });
+    feeder.join();
+    // All of a is in the pipe or read; what it waits for now is b.
+    EXPECT_TRUE(test_support::wait_until_reading(pid));
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    int advised_mappings = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.starts_with("VmFlags:") && line.find(" hg") != std::string::npos) {
+            ++advised_mappings;
+        }
+    }
+    close(pipe_to_program[1]);
+    EXPECT_EQ(test_support::wait_for_exit(pid, std::chrono::seconds(20)).exit_status, 1);
+    EXPECT_GE(advised_mappings, 2);
 }
 
 TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)

@@ -1,0 +1,27 @@
+#include "console/huge_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+void advise_huge_pages(void* block, std::size_t size)
+{
+    // Linux's transparent huge pages; other systems have no such advice,
+    // and the block is used as it is.
+#if defined(MADV_HUGEPAGE)
+    // The size of a huge page on x86-64 and on arm64 with 4 KiB pages. On
+    // a system with larger ones the advice is still valid, and the kernel
+    // takes what it can of it.
+    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (start + size) & ~(huge_page - 1);
+    if (last > first) {
+        // A failure (a kernel without huge pages) leaves the block as it is.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
+}
