@@ -147,6 +147,11 @@ std::vector<std::string> sucet_command()
                            static_cast<rlim_t>(setup.address_space_limit)};
         setrlimit(RLIMIT_AS, &limit);
     }
+    if (setup.file_size_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
+                           static_cast<rlim_t>(setup.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execve(argv[0], argv, envp);
     _exit(127);
 }

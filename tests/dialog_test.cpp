@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "dialog_cases.h"
 #include "memory_streams.h"
@@ -219,6 +220,53 @@ TEST(DialogInMemory, StopsAtFirstFailedWrite)
     EXPECT_EQ(out.failed_writes(), 1U);
     EXPECT_EQ(in.read_calls(), 0U);
 }
+
+// Standard output fails from write k on (the count's prompt, a's, b's, the
+// result): the write failure is reported, nothing more is written, the
+// input is read no further than write k needed, and nothing is given back,
+// not even after the last number.
+struct failing_write_case {
+    std::string name;
+    std::size_t first_failing;
+    std::size_t read_calls; // one byte a read
+    std::string rest;       // of the input, for the next reader
+};
+
+void PrintTo(const failing_write_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class OutputFailsFromWrite : public testing::TestWithParam<failing_write_case> {};
+
+TEST_P(OutputFailsFromWrite, StopsThereAndSaysSo)
+{
+    const failing_write_case& test = GetParam();
+    const std::string input = "2 1 2 3 4\nREST\n";
+    const std::vector<std::string> prompts = {dialog_cases::count_prompt,
+                                              dialog_cases::array_prompt("2", 'a'),
+                                              dialog_cases::array_prompt("2", 'b')};
+    piecewise_source in(input, 1);
+    memory_sink out = memory_sink::failing_from(test.first_failing);
+    memory_sink err;
+    EXPECT_EQ(run_dialog(in, out, err), 1);
+    EXPECT_EQ(err.str(), write_failed);
+    EXPECT_EQ(out.writes(), std::vector<std::string>(prompts.begin(),
+                                                     prompts.begin() + (test.first_failing - 1)));
+    EXPECT_EQ(out.failed_writes(), 1U);
+    EXPECT_EQ(in.read_calls(), test.read_calls);
+    EXPECT_EQ(in.rest(), test.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFailsFromWrite,
+                         testing::Values(failing_write_case{"CountPrompt", 1, 0,
+                                                            "2 1 2 3 4\nREST\n"},
+                                         // "2" and the blank that ends it.
+                                         failing_write_case{"PromptForA", 2, 2, "1 2 3 4\nREST\n"},
+                                         failing_write_case{"PromptForB", 3, 6, "3 4\nREST\n"},
+                                         // The line end that ended the 4 was read, and stays read.
+                                         failing_write_case{"Result", 4, 10, "REST\n"}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 TEST(DialogInMemory, ReportsInputThatCannotBeRead)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,8 +67,20 @@ public:
         return sink;
     }
 
+    // A sink that takes the first writes and fails from write number
+    // first_failing on (counting from 1), as a disk that fills up.
+    static memory_sink failing_from(std::size_t first_failing)
+    {
+        memory_sink sink;
+        sink.writes_before_failing_ = first_failing - 1;
+        return sink;
+    }
+
     bool write_all(std::span<const char> bytes) override
     {
+        if (writes_.size() == writes_before_failing_) {
+            fails_ = true;
+        }
         if (fails_) {
             ++failed_writes_;
             return false;
@@ -90,5 +103,6 @@ public:
 private:
     std::vector<std::string> writes_;
     std::size_t failed_writes_ = 0;
+    std::size_t writes_before_failing_ = SIZE_MAX;
     bool fails_ = false;
 };

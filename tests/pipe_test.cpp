@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -323,6 +325,38 @@ TEST_F(InputFile, OffsetIsLeftAloneAfterAFailure)
     hold(text);
     const auto run = run_on_file();
     EXPECT_EQ(run.exit.exit_status, 1);
+    EXPECT_EQ(rest(), "") << "the program read the whole short file and gave nothing back";
+}
+
+// Standard output a file that holds the prompts and no more, as a full disk
+// (RLIMIT_FSIZE, with SIGXFSZ ignored): the result cannot be written, and
+// the input's offset stays where reading stopped, never set back as after
+// a success.
+TEST_F(InputFile, OffsetIsLeftAloneWhenTheResultCannotBeWritten)
+{
+    if (test_support::sucet_runs_through_runner()) {
+        GTEST_SKIP() << "the limit would bind wine's own files too";
+    }
+    hold("1 1 2\nREST\n");
+    const std::string prompts = dialog_cases::count_prompt + dialog_cases::array_prompt("1", 'a') +
+                                dialog_cases::array_prompt("1", 'b');
+    std::string output_path = testing::TempDir() + "sucet-output-XXXXXX";
+    const int output_fd = mkstemp(output_path.data());
+    ASSERT_GE(output_fd, 0);
+    pipe_options options;
+    options.stdin_fd = fd_;
+    options.stdout_path = output_path;
+    options.child.file_size_limit = static_cast<long>(prompts.size());
+    options.child.ignored_signals = {SIGXFSZ};
+    const auto run = run_piped("", options);
+    std::string written(prompts.size() + 100, '\0');
+    const ssize_t got = read(output_fd, written.data(), written.size());
+    written.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    close(output_fd);
+    unlink(output_path.c_str());
+    EXPECT_EQ(run.exit.exit_status, 1);
+    EXPECT_EQ(run.err, write_failed);
+    EXPECT_EQ(written, prompts);
     EXPECT_EQ(rest(), "") << "the program read the whole short file and gave nothing back";
 }
 
