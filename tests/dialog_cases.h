@@ -190,6 +190,18 @@ inline const std::vector<dialog_case>& all()
              element_is_missing("2", 'b'), 1},
             {"BadElementInArrayB", "2\n1 2\n3 -\n", through_prompt_b("2"), element_is_bad("2", 'b'),
              1},
+            // Control characters are neither whitespace nor digits, also
+            // with plenty of input in view; Ctrl-Z (0x1a) ends a Windows
+            // console's input, never a pipe's or a file's.
+            {"LoneControlCharacter", "2 1 \x01 2 3 4" + std::string(70, ' ') + "\n",
+             through_prompt_a("2"), element_is_bad("2", 'a'), 1},
+            {"ControlCharacterBeforeANumber",
+             "2 1 \x1f"
+             "2 3 4" +
+                 std::string(70, ' ') + "\n",
+             through_prompt_a("2"), element_is_bad("2", 'a'), 1},
+            {"ControlZIsAnOrdinaryByte", "3 1 \x1a 3 4 5 6\n", through_prompt_a("3"),
+             element_is_bad("2", 'a'), 1},
             // Past 32 characters, where numbers are read in place.
             {"LetterGluedToNumber", "2 123456789x 1" + std::string(40, ' ') + "\n",
              through_prompt_a("2"), element_is_bad("1", 'a'), 1},

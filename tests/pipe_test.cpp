@@ -273,16 +273,27 @@ TEST_F(InputFile, RestIsLeftForTheNextReader)
     EXPECT_EQ(rest(), "\nREST\n");
 }
 
+// With either line end: a Windows build that read its input in text mode
+// would count the CR LF as one byte and set the offset back too little.
 TEST_F(InputFile, ConsecutiveRunsTakeOneDataSetEach)
 {
-    hold("2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n");
-    for (const auto& [count, sums] :
-         {std::pair{"2", "4 6 "}, std::pair{"1", "30 "}, std::pair{"3", "0 0 0 "}}) {
-        const auto run = run_on_file();
-        EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
-        EXPECT_EQ(run.exit.exit_status, 0);
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        ASSERT_EQ(ftruncate(fd_, 0), 0);
+        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
+        std::string text = "2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n";
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;
+             at += line_end.size()) {
+            text.replace(at, 1, line_end);
+        }
+        hold(text);
+        for (const auto& [count, sums] :
+             {std::pair{"2", "4 6 "}, std::pair{"1", "30 "}, std::pair{"3", "0 0 0 "}}) {
+            const auto run = run_on_file();
+            EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
+            EXPECT_EQ(run.exit.exit_status, 0);
+        }
+        EXPECT_EQ(rest(), line_end);
     }
-    EXPECT_EQ(rest(), "\n");
 }
 
 // The offset is set back by exactly what was read past the last number,
