@@ -8,16 +8,19 @@
 
 namespace {
 
-// The console's input, where _getch reads its keys. A process without a
-// console (started from a pipeline, a service or a CI job) has no keyboard
-// to wait for, and gets INVALID_HANDLE_VALUE.
+// The console's input, where _getch reads its keys, with write access,
+// which FlushConsoleInputBuffer requires. A process without a console
+// (started from a pipeline, a service or a CI job) has no keyboard to wait
+// for, and gets INVALID_HANDLE_VALUE, CreateFileW's only failure value.
 HANDLE open_console_input()
 {
     return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Standard output is the console window, not a file or a pipe.
+// Standard output is the console window, not a file or a pipe. Without
+// standard handles GetStdHandle gives NULL (or INVALID_HANDLE_VALUE on
+// failure), and GetConsoleMode fails on either.
 bool output_on_screen()
 {
     DWORD mode = 0;
