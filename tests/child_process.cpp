@@ -81,6 +81,15 @@ std::vector<std::string> sucet_command()
     return command;
 }
 
+// A resource limit of bytes, hard and soft; 0 leaves the limit alone.
+void set_limit(int resource, long bytes)
+{
+    if (bytes > 0) {
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        setrlimit(resource, &limit);
+    }
+}
+
 // Runs in the child between fork and exec, so it makes only
 // async-signal-safe calls.
 [[noreturn]] void become_sucet(const child_setup& setup, char* const* argv, char* const* envp)
@@ -142,16 +151,8 @@ std::vector<std::string> sucet_command()
             }
         }
     }
-    if (setup.address_space_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(setup.address_space_limit),
-                           static_cast<rlim_t>(setup.address_space_limit)};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    if (setup.file_size_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
-                           static_cast<rlim_t>(setup.file_size_limit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    set_limit(RLIMIT_AS, setup.address_space_limit);
+    set_limit(RLIMIT_FSIZE, setup.file_size_limit);
     execve(argv[0], argv, envp);
     _exit(127);
 }

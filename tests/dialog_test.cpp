@@ -251,8 +251,9 @@ TEST_P(OutputFailsFromWrite, StopsThereAndSaysSo)
     memory_sink err;
     EXPECT_EQ(run_dialog(in, out, err), 1);
     EXPECT_EQ(err.str(), write_failed);
-    EXPECT_EQ(out.writes(), std::vector<std::string>(prompts.begin(),
-                                                     prompts.begin() + (test.first_failing - 1)));
+    EXPECT_EQ(out.writes(), std::vector<std::string>(
+                                prompts.begin(), prompts.begin() + static_cast<std::ptrdiff_t>(
+                                                                       test.first_failing - 1)));
     EXPECT_EQ(out.failed_writes(), 1U);
     EXPECT_EQ(in.read_calls(), test.read_calls);
     EXPECT_EQ(in.rest(), test.rest);

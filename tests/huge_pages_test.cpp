@@ -56,6 +56,7 @@ protected:
         if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
             GTEST_SKIP() << "no transparent huge pages in this kernel";
         }
+        // cppcheck-suppress invalidFunctionArg ; an anonymous mapping has no descriptor
         mapping_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(mapping_, MAP_FAILED);
     }

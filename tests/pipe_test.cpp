@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -273,28 +274,38 @@ TEST_F(InputFile, RestIsLeftForTheNextReader)
     EXPECT_EQ(rest(), "\nREST\n");
 }
 
+// The text with each line end as line_end.
+std::string with_line_ends(std::string text, const std::string& line_end)
+{
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;
+         at += line_end.size()) {
+        text.replace(at, 1, line_end);
+    }
+    return text;
+}
+
 // With either line end: a Windows build that read its input in text mode
 // would count the CR LF as one byte and set the offset back too little.
-TEST_F(InputFile, ConsecutiveRunsTakeOneDataSetEach)
+class ConsecutiveRuns : public InputFile, public testing::WithParamInterface<std::string> {};
+
+TEST_P(ConsecutiveRuns, TakeOneDataSetEach)
 {
-    for (const std::string line_end : {"\n", "\r\n"}) {
-        ASSERT_EQ(ftruncate(fd_, 0), 0);
-        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
-        std::string text = "2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n";
-        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;
-             at += line_end.size()) {
-            text.replace(at, 1, line_end);
-        }
-        hold(text);
-        for (const auto& [count, sums] :
-             {std::pair{"2", "4 6 "}, std::pair{"1", "30 "}, std::pair{"3", "0 0 0 "}}) {
-            const auto run = run_on_file();
-            EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
-            EXPECT_EQ(run.exit.exit_status, 0);
-        }
-        EXPECT_EQ(rest(), line_end);
+    const std::string& line_end = GetParam();
+    hold(with_line_ends("2\n1 2\n3 4\n1 10 20\n\n3 -1 -2 -3\n1 2 3\n", line_end));
+    for (const auto& [count, sums] :
+         {std::pair{"2", "4 6 "}, std::pair{"1", "30 "}, std::pair{"3", "0 0 0 "}}) {
+        const auto run = run_on_file();
+        EXPECT_EQ(run.out, as_written(dialog_cases::finished(count, sums)));
+        EXPECT_EQ(run.exit.exit_status, 0);
     }
+    EXPECT_EQ(rest(), line_end);
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ConsecutiveRuns, testing::Values("\n", "\r\n"),
+                         [](const auto& test_info) {
+                             return test_info.param == "\n" ? std::string("LF")
+                                                            : std::string("CRLF");
+                         });
 
 // The offset is set back by exactly what was read past the last number,
 // whether the reader was near the end of what it held or in its fast path,
@@ -353,17 +364,20 @@ TEST_F(InputFile, OffsetIsLeftAloneWhenTheResultCannotBeWritten)
                                 dialog_cases::array_prompt("1", 'b');
     std::string output_path = testing::TempDir() + "sucet-output-XXXXXX";
     const int output_fd = mkstemp(output_path.data());
-    ASSERT_GE(output_fd, 0);
+    const bool created = output_fd >= 0;
+    if (created) {
+        close(output_fd); // run_piped opens it by its name
+    }
+    ASSERT_TRUE(created);
     pipe_options options;
     options.stdin_fd = fd_;
     options.stdout_path = output_path;
     options.child.file_size_limit = static_cast<long>(prompts.size());
     options.child.ignored_signals = {SIGXFSZ};
     const auto run = run_piped("", options);
-    std::string written(prompts.size() + 100, '\0');
-    const ssize_t got = read(output_fd, written.data(), written.size());
-    written.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    close(output_fd);
+    std::ifstream output(output_path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(output),
+                              std::istreambuf_iterator<char>()};
     unlink(output_path.c_str());
     EXPECT_EQ(run.exit.exit_status, 1);
     EXPECT_EQ(run.err, write_failed);

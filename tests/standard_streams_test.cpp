@@ -4,6 +4,10 @@
 // library's for the streams' calls, and note what happened; everything
 // else is passed on.
 
+// The test defines read itself; the C library's fortified inline read
+// would clash with it, or go round it.
+#undef _FORTIFY_SOURCE
+
 #include "console/standard_streams.h"
 
 #include <fcntl.h>
@@ -114,7 +118,7 @@ protected:
         }
     }
     // Puts one end of the pipe in place of standard input or output.
-    void replace(int standard_fd, int pipe_end)
+    void replace(int standard_fd, std::size_t pipe_end)
     {
         replaced_fd_ = standard_fd;
         saved_fd_ = dup(standard_fd);

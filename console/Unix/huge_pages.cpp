@@ -18,7 +18,7 @@ void advise_huge_pages(void* block, std::size_t size)
     const std::uintptr_t last = (start + size) & ~(huge_page - 1);
     if (last > first) {
         // A failure (a kernel without huge pages) leaves the block as it is.
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        (void)madvise(static_cast<char*>(block) + (first - start), last - first, MADV_HUGEPAGE);
     }
 #else
     (void)block;

@@ -25,4 +25,4 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1
 
 SUCET_TEST_PROGRAM="$exe" SUCET_TEST_RUNNER=wine SUCET_TEST_TEXT_MODE=1 \
-    "$harness" --gtest_filter='*ProgramOverPipes*:*UnwritableOutput*:*InputFile*' --gtest_brief=1
+    "$harness" --gtest_filter='*ProgramOverPipes*:*UnwritableOutput*:*InputFile*:*ConsecutiveRuns*:*FileTail*' --gtest_brief=1
