@@ -94,7 +94,6 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
     const std::uint64_t high = decimal::digit_values(decimal::load_eight(stop - 16)) & masks.high;
     // A 32-bit value has at most ten significant digits: the earlier word
     // can only hold the first two of them, in its last two bytes, and zeros.
-    constexpr std::uint64_t beyond_ten_digits = ~decimal::last_bytes[2];
     const auto first_two = static_cast<std::uint32_t>(high >> (6 * 8));
     const std::uint64_t magnitude =
         std::uint64_t{(first_two & 0xffU) * 10 + (first_two >> 8)} * 100'000'000 +
@@ -103,11 +102,11 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
     // Past the limit, the difference wraps round and sets the top bit.
     const auto minus = static_cast<std::uint32_t>(negative);
     const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + minus;
-    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
     // Every way a token can be bad, in one test: "12abc", "1.5", "+-3",
-    // "-", "1\x01", or out of range.
+    // "-", "1\x01", too many digits (what the earlier word holds before
+    // its last two bytes), or out of range.
     const std::uint64_t faults = decimal::any_above_nine(low) | decimal::any_above_nine(high) |
-                                 (high & beyond_ten_digits) | ((limit - magnitude) & top_bit);
+                                 high << (2 * 8) | (limit - magnitude) >> 63;
     if (faults != 0) {
         return in_view::bad_value;
     }
