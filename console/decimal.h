@@ -52,20 +52,11 @@ inline constexpr std::uint64_t digit_values(std::uint64_t characters)
     return characters ^ every_byte('0');
 }
 
-// The bytes of a word of digit values that are above 9 (characters that
-// were not digits): 0x80 in each of them, 0 elsewhere.
-inline constexpr std::uint64_t above_nine_bytes(std::uint64_t values)
-{
-    // Adding 0x76 sets the top bit of a value of 10 or more; masking first
-    // keeps each addition inside its byte, and values of 0x80 or more have
-    // the bit already.
-    return (((values & every_byte(0x7f)) + every_byte(0x76)) | values) & every_byte(0x80);
-}
-
-// Nonzero when some byte of a word of digit values is above 9: a cheaper
-// test than above_nine_bytes when only "any" matters. Without the masking,
-// an addition carries out of a byte only when the byte is 0x8a or more,
-// and such a byte is caught by its own top bit.
+// Nonzero when some byte of a word of digit values is above 9 (a
+// character that was not a digit). Adding 0x76 sets the top bit of a value
+// of 10 or more, and values of 0x80 or more have it already. The addition
+// carries out of a byte only when the byte is 0x8a or more, which its own
+// top bit has caught: the bytes are not told apart, but "any" is exact.
 inline constexpr std::uint64_t any_above_nine(std::uint64_t values)
 {
     return ((values + every_byte(0x76)) | values) & every_byte(0x80);

@@ -77,8 +77,7 @@ void expect_classified(int byte, std::size_t position)
     text[position] = c;
     const std::uint64_t word = decimal::load_eight(text.data());
     const std::uint64_t bit = std::uint64_t{0x80} << (8 * position);
-    EXPECT_EQ(decimal::above_nine_bytes(decimal::digit_values(word)),
-              c >= '0' && c <= '9' ? 0 : bit)
+    EXPECT_EQ(decimal::any_above_nine(decimal::digit_values(word)) != 0, c < '0' || c > '9')
         << byte;
     // Among the digits, only the byte itself can be whitespace.
     const bool space = std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
