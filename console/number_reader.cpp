@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "console/decimal.h"
 
@@ -26,21 +27,36 @@ constexpr bool is_digit(char c)
 
 constexpr int most_digits = 10; // of a 32-bit value, without leading zeros
 
-// Stores the number with this sign and magnitude in value, when it is in
-// the range of Integer.
+// The largest magnitude of an element with this sign (1 for a minus, 0
+// otherwise): 2147483648 with a minus sign.
+constexpr std::uint64_t element_limit(std::uint32_t minus)
+{
+    return std::uint64_t{std::numeric_limits<std::int32_t>::max()} + minus;
+}
+
+// The element of this sign and magnitude, which is within its limit, taken
+// without a branch: signs come and go at random in real data. Modular
+// negation makes 2147483648 with its minus sign the lowest.
+constexpr std::int32_t element_of(std::uint32_t minus, std::uint64_t magnitude)
+{
+    const std::uint32_t sign_bits = 0U - minus;
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign_bits) -
+                                     sign_bits);
+}
+
+// Stores the number with this sign and magnitude in value (an element or
+// the count), when it is in range.
 template <typename Integer>
 bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 {
-    if constexpr (std::numeric_limits<Integer>::is_signed) {
-        const std::uint64_t limit =
-            std::uint64_t{std::numeric_limits<Integer>::max()} + (negative ? 1 : 0);
-        if (magnitude > limit) {
+    if constexpr (std::is_same_v<Integer, std::int32_t>) {
+        const auto minus = static_cast<std::uint32_t>(negative);
+        if (magnitude > element_limit(minus)) {
             return false;
         }
-        // Modular conversion: 2147483648 with its minus sign is the lowest.
-        const auto bits = static_cast<std::uint32_t>(magnitude);
-        value = static_cast<Integer>(negative ? 0U - bits : bits);
+        value = element_of(minus, magnitude);
     } else {
+        static_assert(std::is_same_v<Integer, std::uint32_t>);
         if (negative || magnitude > std::numeric_limits<Integer>::max()) {
             return false;
         }
@@ -98,22 +114,17 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
     const std::uint64_t magnitude =
         std::uint64_t{(first_two & 0xffU) * 10 + (first_two >> 8)} * 100'000'000 +
         decimal::eight_digits_value(low);
-    // The sign takes no branch: signs come and go at random in real data.
-    // Past the limit, the difference wraps round and sets the top bit.
-    const auto minus = static_cast<std::uint32_t>(negative);
-    const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + minus;
     // Every way a token can be bad, in one test: "12abc", "1.5", "+-3",
     // "-", "1\x01", too many digits (what the earlier word holds before
-    // its last two bytes), or out of range.
+    // its last two bytes), or out of range (past the limit, the difference
+    // wraps round and sets the top bit).
+    const auto minus = static_cast<std::uint32_t>(negative);
     const std::uint64_t faults = decimal::any_above_nine(low) | decimal::any_above_nine(high) |
-                                 high << (2 * 8) | (limit - magnitude) >> 63;
+                                 high << (2 * 8) | (element_limit(minus) - magnitude) >> 63;
     if (faults != 0) {
         return in_view::bad_value;
     }
-    // Modular negation: 2147483648 with its minus sign is the lowest.
-    const std::uint32_t sign_bits = 0U - minus;
-    value =
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign_bits) - sign_bits);
+    value = element_of(minus, magnitude);
     return in_view::ok;
 }
 
