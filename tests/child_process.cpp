@@ -319,8 +319,6 @@ void feed(pollfd& pipe_end, const std::string& input, std::size_t& written)
     }
 }
 
-// Feeds the input and drains both outputs together, so that neither side
-// fills a pipe and waits on the other.
 // Kills and reaps the child on every way out before it was seen to end (a
 // failed check throws): a hung program never outlives its test.
 class child_reaper {
@@ -341,6 +339,8 @@ private:
     pid_t pid_;
 };
 
+// Feeds the input and drains both outputs together, so that neither side
+// fills a pipe and waits on the other.
 void exchange(pid_t pid, int to_child, int out_fd, int err_fd, const std::string& input,
               piped_run& run)
 {

@@ -8,43 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
-#include <string>
-#include <utility>
+#include <iterator>
 #include <vector>
+
+#include "huge_page_advice.h"
 
 namespace {
 
 constexpr std::uintptr_t mib = std::uintptr_t{1} << 20;
 
-using address_range = std::pair<std::uintptr_t, std::uintptr_t>;
+using test_support::address_range;
 
-// The address ranges of this process's mappings that carry the advice,
-// within [low, high): what else the process advised is not looked at.
+// The ranges of this process's mappings that carry the advice, within
+// [low, high): what else the process advised is not looked at.
 std::vector<address_range> advised_ranges(std::uintptr_t low, std::uintptr_t high)
 {
-    std::ifstream smaps("/proc/self/smaps");
+    const std::vector<address_range> all = test_support::huge_page_advice("/proc/self/smaps");
     std::vector<address_range> ranges;
-    address_range range;
-    for (std::string line; std::getline(smaps, line);) {
-        std::istringstream fields(line);
-        std::string first;
-        fields >> first;
-        if (const std::size_t dash = first.find('-');
-            dash != std::string::npos && first.find(':') == std::string::npos) {
-            range = {std::stoull(first.substr(0, dash), nullptr, 16),
-                     std::stoull(first.substr(dash + 1), nullptr, 16)};
-        } else if (first == "VmFlags:") {
-            for (std::string flag; fields >> flag;) {
-                if (flag == "hg" && range.first < high && range.second > low) {
-                    ranges.push_back(range);
-                }
-            }
-        }
-    }
+    std::copy_if(
+        all.begin(), all.end(), std::back_inserter(ranges),
+        [=](const address_range& range) { return range.first < high && range.second > low; });
     return ranges;
 }
 

@@ -22,6 +22,7 @@
 
 #include "child_process.h"
 #include "dialog_cases.h"
+#include "huge_page_advice.h"
 
 namespace {
 
@@ -200,16 +201,11 @@ TEST(ProgramOverPipes, AdvisesHugePagesForLargeArrays)
     feeder.join();
     // All of a is in the pipe or read; what it waits for now is b.
     EXPECT_TRUE(test_support::wait_until_reading(pid));
-    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
-    int advised_mappings = 0;
-    for (std::string line; std::getline(smaps, line);) {
-        if (line.starts_with("VmFlags:") && line.find(" hg") != std::string::npos) {
-            ++advised_mappings;
-        }
-    }
+    const std::size_t advised_mappings =
+        test_support::huge_page_advice("/proc/" + std::to_string(pid) + "/smaps").size();
     close(pipe_to_program[1]);
     EXPECT_EQ(test_support::wait_for_exit(pid, std::chrono::seconds(20)).exit_status, 1);
-    EXPECT_GE(advised_mappings, 2);
+    EXPECT_GE(advised_mappings, 2U);
 }
 
 TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)

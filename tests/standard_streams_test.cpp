@@ -125,6 +125,13 @@ protected:
         ASSERT_GE(saved_fd_, 0);
         ASSERT_EQ(dup2(pipe_.at(pipe_end), standard_fd), standard_fd);
     }
+    // Returns once flag is set.
+    static void wait_until(const std::atomic<bool>& flag)
+    {
+        while (!flag) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // Signals the calling thread until flag says its call was interrupted.
     static std::thread interrupter(const std::atomic<bool>& flag)
     {
@@ -151,9 +158,7 @@ TEST_F(InterruptedStream, ReadGoesOnAfterASignal)
     std::thread signals = interrupter(read_interrupted);
     // The input arrives only once a read has been interrupted.
     std::thread writer([this] {
-        while (!read_interrupted) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        wait_until(read_interrupted);
         EXPECT_EQ(write(pipe_[1], "1 2", 3), 3);
     });
     std::array<char, 16> buffer{};
@@ -180,9 +185,7 @@ TEST_F(InterruptedStream, WriteGoesOnAfterASignal)
     const std::string text(10000, 'x');
     std::string arrived;
     std::thread reader([this, &arrived, &text] {
-        while (!write_interrupted) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        wait_until(write_interrupted);
         std::array<char, 4096> chunk{};
         while (arrived.find('x') == std::string::npos ||
                arrived.size() - arrived.find('x') < text.size()) {
