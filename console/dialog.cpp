@@ -12,7 +12,7 @@
 
 #include "arith/add_arrays.h"
 #include "console/decimal.h"
-#include "console/huge_pages.h"
+#include "console/page_memory.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cassert>
 #include <limits>
-#include <new>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -189,7 +188,7 @@ inline window_outcome read_window(const char*& cursor, std::int32_t*& out, const
 
 number_reader::number_reader(byte_source& source, std::size_t capacity)
     : source_(source), capacity_(std::max(capacity, std::size_t{1})),
-      heap_buffer_(new (buffer_alignment, std::nothrow) char[front_room + capacity_]),
+      heap_buffer_(static_cast<char*>(allocate_on_page(front_room + capacity_))),
       buffer_(heap_buffer_ ? heap_buffer_.get() + front_room : fallback_buffer_ + front_margin),
       begin_(buffer_), end_(buffer_)
 {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "console/byte_streams.h"
+#include "console/page_memory.h"
 
 enum class read_status {
     ok,
@@ -65,23 +65,22 @@ private:
     // in the system: a copy between addresses that differ by a few bytes
     // in their page runs several times slower on common processors (loads
     // seem to depend on earlier stores to other pages).
-    static constexpr std::align_val_t buffer_alignment{4096};
-    struct aligned_delete {
-        void operator()(char* buffer) const { ::operator delete[](buffer, buffer_alignment); }
+    struct page_release {
+        void operator()(char* buffer) const noexcept { release_on_page(buffer); }
     };
 
     // The fast path reads words that end in the buffer, so 16 bytes in
     // front of it are readable too. On the heap that room is a whole page,
     // which keeps the buffer itself on a page.
     static constexpr std::size_t front_margin = 16;
-    static constexpr auto front_room = static_cast<std::size_t>(buffer_alignment);
+    static constexpr std::size_t front_room = page_size;
 
     // First, so that running past it would wreck the members after it
     // rather than go unnoticed.
     char fallback_buffer_[front_margin + fallback_capacity]{};
     byte_source& source_;
     std::size_t capacity_;
-    std::unique_ptr<char[], aligned_delete> heap_buffer_;
+    std::unique_ptr<char[], page_release> heap_buffer_;
     char* buffer_;
     // The unread input is [begin_, end_), always the tail of what the
     // source delivered.

@@ -438,7 +438,15 @@ piped_run run_piped(const std::string& input, const pipe_options& options)
 
 bool sucet_uses_address_sanitizer()
 {
-    return SUCET_UNDER_ASAN != 0 && !sucet_runs_through_runner();
+    // The program under test need not be this build's (SUCET_TEST_PROGRAM):
+    // its own file says whether AddressSanitizer is linked in.
+    static const bool sanitized = [] {
+        std::ifstream program(sucet_command().back(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(program)),
+                                std::istreambuf_iterator<char>());
+        return bytes.find("__asan_init") != std::string::npos;
+    }();
+    return sanitized && !sucet_runs_through_runner();
 }
 
 bool sucet_runs_through_runner()

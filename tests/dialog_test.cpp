@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,69 +19,12 @@
 
 #include "dialog_cases.h"
 #include "memory_streams.h"
-
-namespace {
-
-// Array allocations that fail on purpose: the first nothrow array allocation
-// of `size` bytes after `skipped` of them have succeeded. Set by a test, for
-// that test only. A stand-in, instead, is a small block handed out for an
-// array too large to have, where the test knows that none of it is used.
-struct planned_failure {
-    std::size_t size = 0; // 0: none planned
-    int skipped = 0;
-    bool input_buffer = false;    // the reader's, the one aligned allocation
-    std::size_t stand_in_for = 0; // the size of an array to give a stand-in for
-};
-planned_failure planned;
-
-} // namespace
-
-// The dialog and the reader allocate with nothrow array new; everything else
-// in these tests allocates otherwise.
-void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept
-{
-    if (planned.size != 0 && size == planned.size && planned.skipped-- == 0) {
-        planned.size = 0;
-        return nullptr;
-    }
-    if (planned.stand_in_for != 0 && size == planned.stand_in_for) {
-        size = 64;
-    }
-    try {
-        return ::operator new[](size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void operator delete[](void* block, const std::nothrow_t& /*unused*/) noexcept
-{
-    ::operator delete[](block);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t& /*unused*/) noexcept
-{
-    if (planned.input_buffer) {
-        planned.input_buffer = false;
-        return nullptr;
-    }
-    try {
-        return ::operator new[](size, alignment);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void operator delete[](void* block, std::align_val_t alignment,
-                       const std::nothrow_t& /*unused*/) noexcept
-{
-    ::operator delete[](block, alignment);
-}
+#include "planned_allocations.h"
 
 namespace {
 
 using dialog_cases::dialog_case;
+using test_support::planned;
 
 struct dialog_run {
     memory_sink out;
@@ -299,7 +241,7 @@ TEST_P(ArrayAllocation, FailureIsReported)
 {
     const allocation_case& test = GetParam();
     piecewise_source in("5 1 2 3 4 5 6 7 8 9 10\n", 1 << 20);
-    planned = {5 * sizeof(std::int32_t), test.skipped};
+    planned = {.array_size = 5 * sizeof(std::int32_t), .skipped = test.skipped};
     const dialog_run run = run_in_memory(in);
     planned = {};
     EXPECT_EQ(run.err.str(), test.err);

@@ -1,8 +1,26 @@
-#include "console/huge_pages.h"
+#include "console/page_memory.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+void* allocate_on_page(std::size_t size) noexcept
+{
+    // C's aligned allocation, which reports a failure as a null pointer and
+    // nothing else; the size is
+    // a whole number of pages, as C11 asked, and never 0.
+    if (size > SIZE_MAX - page_size) {
+        return nullptr;
+    }
+    const std::size_t rounded = (size / page_size + 1) * page_size;
+    return std::aligned_alloc(page_size, rounded);
+}
+
+void release_on_page(void* block) noexcept
+{
+    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): the pair of aligned_alloc
+}
 
 void advise_huge_pages(void* block, std::size_t size)
 {
