@@ -132,12 +132,12 @@ inline in_view parse_token(const char* token, int length, std::int32_t& value)
 // waits for the one before. The window is looked at in words, and a token
 // in it is parsed with words that end where it does: the window itself is
 // all that must be readable.
-constexpr std::ptrdiff_t window_size = 64;
+constexpr std::size_t window_size = number_reader::window_size;
 
 inline std::uint64_t space_bits(const char* window)
 {
     std::uint64_t bits = 0;
-    for (std::ptrdiff_t word = 0; word < window_size / 8; ++word) {
+    for (std::size_t word = 0; word < window_size / 8; ++word) {
         const std::uint64_t spaces = decimal::space_bytes(decimal::load_eight(window + 8 * word));
         bits |= std::uint64_t{decimal::byte_bits(spaces)} << (8 * word);
     }
@@ -233,7 +233,7 @@ read_status number_reader::read(std::uint32_t count, std::int32_t* elements,
     std::int32_t* const last = elements + count;
     read_status status = read_status::ok;
     while (out != last && status == read_status::ok) {
-        if (end_ - cursor >= window_size) {
+        if (static_cast<std::size_t>(end_ - cursor) >= window_size) {
             const window_outcome outcome = read_window(cursor, out, last);
             if (outcome != window_outcome::slow_token) {
                 status =

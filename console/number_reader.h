@@ -34,6 +34,10 @@ public:
     // When there is no memory for a buffer of the capacity asked for, the
     // reader works in one of this size inside itself: slower, never wrong.
     static constexpr std::size_t fallback_capacity = 64;
+    // Elements are read a window of this many bytes at a time where that
+    // much input is in view, and a character at a time near the end of
+    // what the buffer holds.
+    static constexpr std::size_t window_size = 64;
 
     explicit number_reader(byte_source& source, std::size_t capacity = default_capacity);
     // The reader points into itself (its fallback buffer): never copied or

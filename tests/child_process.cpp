@@ -248,13 +248,37 @@ bool wait_until_reading(pid_t pid)
     });
 }
 
+namespace {
+
+// "pid (name) state ...": the state follows the name's parenthesis, and
+// the name may hold parentheses of its own.
+char state_in_stat(const std::string& text)
+{
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0'
+                                                                       : text[name_end + 2];
+}
+
+} // namespace
+
+char process_state(pid_t pid)
+{
+    std::ifstream source("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(source)),
+                           std::istreambuf_iterator<char>());
+    return state_in_stat(text);
+}
+
 bool wait_until_stopped(pid_t pid)
 {
-    // "pid (name) state ...": the state follows the name's parenthesis.
-    return wait_for_proc(pid, "stat", [](const std::string& text) {
-        const std::size_t name_end = text.rfind(')');
-        return name_end != std::string::npos && text.compare(name_end, 3, ") T") == 0;
-    });
+    return wait_for_proc(pid, "stat",
+                         [](const std::string& text) { return state_in_stat(text) == 'T'; });
+}
+
+bool wait_until_ended(pid_t pid)
+{
+    return wait_for_proc(pid, "stat",
+                         [](const std::string& text) { return state_in_stat(text) == 'Z'; });
 }
 
 bool has_exited(pid_t pid, exit_report& report)

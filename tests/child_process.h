@@ -53,9 +53,19 @@ void make_pipe(std::array<int, 2>& ends);
 // false when it is not within the deadline.
 bool wait_until_reading(pid_t pid);
 
-// Waits until the process is stopped (Linux: its state in /proc/PID/stat);
-// false when it is not within the deadline.
+// The process's state as Linux shows it in /proc/PID/stat: 'R' running,
+// 'S' sleeping, 'T' stopped, 'Z' ended but not yet reaped, and so on; 0
+// when there is no such process.
+char process_state(pid_t pid);
+
+// Waits until the process is stopped (state 'T'); false when it is not
+// within the deadline.
 bool wait_until_stopped(pid_t pid);
+
+// Waits until the process has ended, without reaping it (state 'Z'), so
+// that its process id cannot be taken by another meanwhile; false when it
+// has not within the deadline.
+bool wait_until_ended(pid_t pid);
 
 // Waits for the child, killing it when it takes longer than the deadline.
 exit_report wait_for_exit(pid_t pid, std::chrono::milliseconds deadline);

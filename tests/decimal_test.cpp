@@ -154,7 +154,7 @@ template <typename Integer> std::string standard_reading(const std::string& toke
 // with a window's worth behind it, in the fast path.
 template <typename Integer> void expect_read_like_from_chars(const std::string& text)
 {
-    const std::string padding(64, ' ');
+    const std::string padding(number_reader::window_size, ' ');
     const std::string expected = standard_reading<Integer>(text);
     const std::vector<std::string> alone = read_all<Integer>(text + padding);
     std::string after_another = "0 ";

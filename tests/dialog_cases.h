@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console/number_reader.h"
+
 namespace dialog_cases {
 
 struct dialog_case {
@@ -80,7 +82,14 @@ inline std::string element_is_missing(const std::string& position, char array_na
 }
 
 // The default input buffer's size: numbers that reach its end and beyond.
-constexpr std::size_t buffer_full = std::size_t{1} << 20;
+constexpr std::size_t buffer_full = number_reader::default_capacity;
+
+// Blanks after the last number, enough for all that comes before them to
+// be read a window at a time.
+inline std::string a_window_of_blanks()
+{
+    return std::string(number_reader::window_size, ' ');
+}
 
 // The result goes out in pieces of 64 KiB. After a prefix come only sums of
 // the greatest length (-2147483648 and its blank), so that over prefixes of
@@ -193,18 +202,30 @@ inline const std::vector<dialog_case>& all()
             // Control characters are neither whitespace nor digits, also
             // with plenty of input in view; Ctrl-Z (0x1a) ends a Windows
             // console's input, never a pipe's or a file's.
-            {"LoneControlCharacter", "2 1 \x01 2 3 4" + std::string(70, ' ') + "\n",
+            {"LoneControlCharacter", "2 1 \x01 2 3 4" + a_window_of_blanks() + "\n",
              through_prompt_a("2"), element_is_bad("2", 'a'), 1},
             {"ControlCharacterBeforeANumber",
              "2 1 \x1f"
              "2 3 4" +
-                 std::string(70, ' ') + "\n",
+                 a_window_of_blanks() + "\n",
              through_prompt_a("2"), element_is_bad("2", 'a'), 1},
             {"ControlZIsAnOrdinaryByte", "3 1 \x1a 3 4 5 6\n", through_prompt_a("3"),
              element_is_bad("2", 'a'), 1},
-            // Past 32 characters, where numbers are read in place.
-            {"LetterGluedToNumber", "2 123456789x 1" + std::string(40, ' ') + "\n",
+            // With a window in view, where numbers are read in place.
+            {"LetterGluedToNumber", "2 123456789x 1" + a_window_of_blanks() + "\n",
              through_prompt_a("2"), element_is_bad("1", 'a'), 1},
+            // Twenty digits that wrap round modulo 2^64 into the range, read
+            // a character at a time and a window at a time.
+            {"ElementWrappingRound64Bits", "1 18446744073709551617 0\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"ElementWrappingRound64BitsInAWindow",
+             "1 18446744073709551617 0" + a_window_of_blanks() + "\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
+            {"ElementWrappingRound64BitsAfterZerosInAWindow",
+             "1 00000018446744073709551617 0" + a_window_of_blanks() + "\n",
+             through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+            {"CountWrappingRound64Bits", "18446744073709551619 1 2 3 4 5 6\n", count_prompt,
+             count_is_bad, 1},
 
             // Numbers that fill the whole input buffer, or run across its end.
             {"CountOfOneBufferOfZeros", std::string(buffer_full, '0') + "\n", finished("0", ""), "",

@@ -111,7 +111,8 @@ TEST_P(GiveBack, GivesBackWhatFollowsTheLastElement)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GiveBack,
     testing::Values(give_back_case{"ShortTail", "\nREST"},
-                    give_back_case{"TailOfAWindow", "\n" + std::string(70, 'x') + "\n"},
+                    give_back_case{"TailOfAWindow",
+                                   "\n" + std::string(number_reader::window_size + 6, 'x') + "\n"},
                     give_back_case{"TailPastTheBuffer", "\t" + std::string(1 << 20, '7')}),
     [](const auto& test_info) { return test_info.param.name; });
 

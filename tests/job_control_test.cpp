@@ -30,7 +30,7 @@ using test_support::patience;
 using test_support::pseudo_terminal;
 using test_support::same_mode;
 
-enum class shell { bash, dash };
+enum class shell { bash, dash, zsh };
 
 // Typed after a command, this shows its status; the quotes keep the typed
 // line itself from matching.
@@ -60,9 +60,9 @@ public:
         setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null",
                                    "ENV=", "HISTFILE=/dev/null"};
         const std::vector<std::string> command =
-            which == shell::bash
-                ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
-                : std::vector<std::string>{"/bin/dash", "-i"};
+            which == shell::bash  ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
+            : which == shell::zsh ? std::vector<std::string>{"/bin/zsh", "-f", "-i"}
+                                  : std::vector<std::string>{"/bin/dash", "-i"};
         shell_pid_ = test_support::spawn_process(command, setup);
         run(R"(echo "rea""dy")");
         ASSERT_TRUE(tty_.wait_for_screen("ready\r\n"));
@@ -150,18 +150,7 @@ public:
     // end and leave it unreaped until later.
     [[nodiscard]] bool job_has_ended() const
     {
-        if (kill(job_pid_, 0) != 0) {
-            return true;
-        }
-        std::string stat;
-        if (FILE* file = std::fopen(("/proc/" + std::to_string(job_pid_) + "/stat").c_str(), "r")) {
-            std::array<char, 512> text{};
-            stat.assign(text.data(), std::fread(text.data(), 1, text.size(), file));
-            (void)std::fclose(file);
-        }
-        // "pid (name) state ...": the state follows the name's parenthesis.
-        const std::size_t name_end = stat.rfind(')');
-        return name_end != std::string::npos && stat.compare(name_end, 3, ") Z") == 0;
+        return kill(job_pid_, 0) != 0 || test_support::process_state(job_pid_) == 'Z';
     }
 
     void expect_job_gone() const
@@ -271,14 +260,18 @@ void stop_then_fg(JobControl& t)
     t.expect_initial_mode_under_dash();
 }
 
-// Killed while stopped: the job is gone at once, by that signal. (bash
-// continues a stopped job it signals, so that the signal takes effect; dash
-// leaves that to the user, for any program.)
+// Killed while stopped: the job is gone at once, ended by that signal, as
+// the shell reports at its next prompt ("Terminated", where a job that
+// exited by itself is "Done"). (bash continues a stopped job it signals,
+// so that the signal takes effect; dash leaves that to the user, for any
+// program.)
 void stop_then_kill(JobControl& t)
 {
     t.stop_with_ctrl_z();
     t.run("kill %1");
     t.expect_job_gone();
+    t.run(":"); // a prompt after the end, where bash reports it
+    t.expect_screen("Terminated");
     t.expect_initial_mode_under_dash();
 }
 
@@ -304,6 +297,20 @@ void sigstop_then_bg(JobControl& t)
     t.run("bg; wait %1" + show_status);
     t.expect_screen(status_shown(0));
     t.expect_initial_mode_under_dash();
+}
+
+// Stopped by SIGSTOP, which it cannot see, then brought back by fg: the
+// shell has set its own mode meanwhile, and the program sets the key mode
+// again, so that one key without Enter ends the wait, unechoed.
+void sigstop_then_fg(JobControl& t)
+{
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, SIGSTOP);
+    t.expect_screen(status_shown(128 + SIGSTOP));
+    t.run("fg" + show_status);
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
 }
 
 // Started in the background: it writes its result and ends by itself.
@@ -360,6 +367,22 @@ void second_in_pipeline(JobControl& t)
     t.expect_initial_mode_under_dash();
 }
 
+// Started with & by a script, or any shell without job control: such a
+// job runs in the script's own process group, in the foreground, with
+// SIGINT and SIGQUIT ignored. Nobody waits on it, and the script may end
+// before it: an interactive bash or zsh then takes the terminal's mode
+// as it finds it for its own. The program makes no key wait, so that the
+// mode it finds is the one from before.
+void started_in_background_by_a_script(JobControl& t)
+{
+    t.run("sh -c '" + test_support::sucet_shell_command() + " < " + t.input_path_ +
+          " & sleep 1'" + show_status);
+    t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
+    t.expect_screen(status_shown(0));
+    t.run(R"(echo "[mo""de $(stty -a | tr ' ;' '\n\n' | grep -c -x -e -icanon -e -echo)]")");
+    t.expect_screen("[mode 0]");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobControl,
     testing::Values(job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
@@ -368,13 +391,18 @@ INSTANTIATE_TEST_SUITE_P(
                     job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
                     job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
                     job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
+                    job_case{"SigstopThenFgUnderBash", shell::bash, sigstop_then_fg},
                     job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
                     job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
                     job_case{"StartedInBackgroundThenFgUnderBash", shell::bash,
                              started_in_background_then_fg},
                     job_case{"CtrlZTwiceUnderDash", shell::dash, stop_twice_then_fg},
                     job_case{"SecondInPipelineUnderBash", shell::bash, second_in_pipeline},
-                    job_case{"SecondInPipelineUnderDash", shell::dash, second_in_pipeline}),
+                    job_case{"SecondInPipelineUnderDash", shell::dash, second_in_pipeline},
+                    job_case{"StartedInBackgroundByAScriptUnderBash", shell::bash,
+                             started_in_background_by_a_script},
+                    job_case{"StartedInBackgroundByAScriptUnderZsh", shell::zsh,
+                             started_in_background_by_a_script}),
     [](const auto& test_info) { return test_info.param.name; });
 
 } // namespace

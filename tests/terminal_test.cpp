@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +49,7 @@ protected:
         test_support::child_setup setup;
         setup.ignored_signals = ignored_signals_;
         setup.leaked_descriptors = leaked_descriptors_;
+        setup.extra_environment = extra_environment_;
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
         setup.controlling_terminal = tty_.name();
@@ -105,6 +107,7 @@ protected:
     pid_t pid_ = -1;
     std::vector<int> ignored_signals_;
     int leaked_descriptors_ = 0;
+    std::vector<std::string> extra_environment_;
 };
 
 // Started by a parent that leaks descriptors, the program's terminal
@@ -180,6 +183,55 @@ TEST_F(ProgramOnTerminal, WaitsForKeyAfterFailureToo)
     EXPECT_EQ(report.exit_status, 1);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
+
+// One call of the terminal's mode fails once, as on a real terminal: a
+// signal interrupts it, or the terminal cannot be read. Whatever fails,
+// the terminal is left in the mode it had, and where the key mode was set
+// a key still ends the wait.
+struct terminal_fault_case {
+    std::string name;
+    std::string fault; // CALL:N:ERROR, for the preloaded shim
+    bool waits;        // the key mode is set, and a key ends the wait
+};
+
+void PrintTo(const terminal_fault_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class FailingTerminalCall : public ProgramOnTerminal,
+                            public testing::WithParamInterface<terminal_fault_case> {};
+
+TEST_P(FailingTerminalCall, LeavesTheModeAsItWas)
+{
+    const terminal_fault_case& test = GetParam();
+    // The sanitizer, linked into the program, would refuse to come second
+    // to a preloaded library.
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=" + test.fault,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    if (test.waits) {
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        expect_wait_until_key();
+    } else {
+        const exit_report report = wait_for_exit();
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingTerminalCall,
+    testing::Values(
+        // The calls, in order: the mode read, the key mode set and read back;
+        // after the key, the mode read again and the saved one put back.
+        terminal_fault_case{"ModeCannotBeRead", "tcgetattr:1:EIO", false},
+        terminal_fault_case{"KeyModeInterrupted", "tcsetattr:1:EINTR", true},
+        terminal_fault_case{"KeyModeCannotBeReadBack", "tcgetattr:2:EIO", true},
+        terminal_fault_case{"ModeCannotBeReadBeforePuttingBack", "tcgetattr:3:EIO", true},
+        terminal_fault_case{"PutBackInterrupted", "tcsetattr:2:EINTR", true}),
+    [](const auto& test_info) { return test_info.param.name; });
 
 // Numbers the dialog left unread, on the terminal or in a redirected
 // standard input, are not a key press.
@@ -399,6 +451,39 @@ INSTANTIATE_TEST_SUITE_P(
                     signal_case{"HighestRealTime", SIGRTMAX, ""}),
     [](const auto& test_info) { return test_info.param.name; });
 
+// A storm of SIGCONT, each a job-control signal that the wait looks into,
+// neither ends the wait nor leaves the mode changed, and a key still ends
+// it. The storm goes on while the program ends. (LeakSanitizer's check at
+// exit can stall under such a storm, so it is off for this test.)
+TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
+{
+    extra_environment_ = {"ASAN_OPTIONS=detect_leaks=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    std::atomic<bool> storming{true};
+    const pid_t program = pid_;
+    std::thread storm([&storming, program] {
+        while (storming) {
+            kill(program, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char state_in_storm = test_support::process_state(program);
+    tty_.type("k");
+    // Not reaped until the storm is over, so that its process id is not
+    // taken by another.
+    const bool ended = test_support::wait_until_ended(program);
+    storming = false;
+    storm.join();
+    EXPECT_NE(state_in_storm, 'Z') << "the storm ended the wait";
+    EXPECT_TRUE(ended);
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
 // A signal that was ignored when the program started (SIGHUP under nohup)
 // stays ignored: the wait goes on, and a key ends it as usual.
 TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
@@ -461,22 +546,47 @@ test_support::child_setup all_streams_on(const pseudo_terminal& tty)
 // is, also when the terminal reads as ended before any SIGHUP comes: here
 // the session leader is a shell that survives the hang-up, as a terminal
 // emulator's shell may, so the kernel sends the program no SIGHUP at all.
-TEST(ProgramWithTerminalClosed, EndsAsHangUp)
+// Immune to the hang-up (SIGHUP ignored from the start, as under nohup),
+// the program ends the wait and exits with its own status.
+struct hang_up_case {
+    std::string name;
+    bool hang_up_ignored;
+    exit_report expected;
+};
+
+void PrintTo(const hang_up_case& test, std::ostream* out)
 {
+    *out << test.name;
+}
+
+class ProgramWithTerminalClosed : public testing::TestWithParam<hang_up_case> {};
+
+TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
+{
+    const hang_up_case& test = GetParam();
     pseudo_terminal tty;
     test_support::child_setup setup = all_streams_on(tty);
     setup.controlling_terminal = tty.name();
-    const pid_t shell =
-        test_support::spawn_process({"/bin/sh", "-c",
-                                     "trap : HUP; " + test_support::sucet_shell_command() +
-                                         " < /dev/null; status=$?; exit $status"},
-                                    setup);
+    if (test.hang_up_ignored) {
+        setup.ignored_signals = {SIGHUP}; // which the shell, too, cannot trap then
+    }
+    const pid_t shell = test_support::spawn_process(
+        {"/bin/sh", "-c",
+         "trap : HUP; echo 1 1 2 | " + test_support::sucet_shell_command() +
+             "; status=$?; exit $status"},
+        setup);
     ASSERT_TRUE(tty.wait_for_key_mode());
     tty.hang_up();
     const exit_report report = test_support::wait_for_exit(shell, patience);
     EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 128 + SIGHUP);
+    EXPECT_EQ(report.exit_status, test.expected.exit_status);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramWithTerminalClosed,
+    testing::Values(hang_up_case{"ByTheHangUp", false, {true, 128 + SIGHUP, 0}},
+                    hang_up_case{"WithItsOwnStatusUnderNohup", true, {true, 0, 0}}),
+    [](const auto& test_info) { return test_info.param.name; });
 
 // A terminal on standard input is not a controlling terminal: with none, the
 // wait returns at once instead of reading standard input.

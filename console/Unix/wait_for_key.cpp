@@ -36,6 +36,21 @@ bool same_mode(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// A call of the terminal's made again when a signal interrupts it, a few
+// times: the signal is noted by then, and the loop acts on it next.
+template <typename Call> int retried_on_signal(Call call)
+{
+    constexpr int attempts = 8;
+    int result = -1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = call();
+        if (result == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return result;
+}
+
 // The terminal's mode: the one to put back, and the key mode the wait sets.
 class key_mode {
 public:
@@ -46,13 +61,14 @@ public:
 
     // Sets the key mode, unless it is in force already; false when the
     // process is not in the foreground, whose terminal belongs to the shell
-    // or another job. The mode it finds is the one to put back: after a
-    // stop, that is the shell's mode of now. TCSAFLUSH drops what was typed
-    // before, so that only a key pressed during the wait ends it.
+    // or another job, or the terminal's mode cannot be read. The mode it
+    // finds is the one to put back: after a stop, that is the shell's mode
+    // of now. TCSAFLUSH drops what was typed before, so that only a key
+    // pressed during the wait ends it.
     bool set()
     {
         termios current{};
-        if (tcgetpgrp(fd_) != getpgrp() || tcgetattr(fd_, &current) != 0) {
+        if (!in_foreground() || tcgetattr(fd_, &current) != 0) {
             return false;
         }
         if (in_force_ && same_mode(current, key_mode_)) {
@@ -72,43 +88,62 @@ public:
         wanted.c_cc[VMIN] = 1;
         wanted.c_cc[VTIME] = 0;
         // Moved to the background since the check, the process gets SIGTTOU
-        // here, which is noted, and the change is not made.
-        if (tcsetattr(fd_, TCSAFLUSH, &wanted) != 0 || tcgetattr(fd_, &key_mode_) != 0) {
+        // here, which is noted, and the change is not made; another signal
+        // only interrupts the call, which is then made again.
+        if (retried_on_signal([&] {
+                return in_foreground() ? tcsetattr(fd_, TCSAFLUSH, &wanted) : -1;
+            }) != 0) {
             return false;
         }
+        // In force from here on, whatever follows: the saved mode goes back.
         saved_ = current;
         in_force_ = true;
+        // The key mode as the terminal took it, to know it again later;
+        // where it cannot be read back, the mode asked for.
+        if (tcgetattr(fd_, &key_mode_) != 0) {
+            key_mode_ = wanted;
+            key_mode_read_back_ = false;
+        } else {
+            key_mode_read_back_ = true;
+        }
         return true;
     }
 
-    // Puts back the saved mode, but only where the key mode is still in
-    // force: a mode that someone else set since (the shell, when a job
-    // stops) is theirs, and stays. TCSAFLUSH again: what arrived with the
-    // key does not reach the shell. SIGTTOU is blocked, so that this never
-    // stops the process, also in the background (a job stopped by SIGSTOP,
-    // then continued by bg or killed).
+    // Puts back the saved mode, unless someone else has set a mode since
+    // (the shell, when a job stops): that one is theirs, and stays. Where
+    // the mode now, or the key mode the terminal took, cannot be read, the
+    // saved mode goes back all the same: leaving the terminal as it was is
+    // what matters. TCSAFLUSH again: what arrived with the key does not
+    // reach the shell. Every signal is blocked meanwhile, so that none can
+    // interrupt the put-back or leave it half done, and SIGTTOU can never
+    // stop the process, also in the background (a job stopped by SIGSTOP,
+    // then continued by bg or killed); a signal that comes meanwhile is
+    // noted once they are unblocked.
     void put_back()
     {
         if (!in_force_) {
             return;
         }
         in_force_ = false;
-        sigset_t terminal_output{};
-        sigemptyset(&terminal_output);
-        sigaddset(&terminal_output, SIGTTOU);
+        sigset_t every_signal{};
+        sigfillset(&every_signal);
         sigset_t before{};
-        (void)sigprocmask(SIG_BLOCK, &terminal_output, &before);
+        (void)sigprocmask(SIG_BLOCK, &every_signal, &before);
         termios current{};
-        if (tcgetattr(fd_, &current) == 0 && same_mode(current, key_mode_)) {
-            (void)tcsetattr(fd_, TCSAFLUSH, &saved_);
+        if (!key_mode_read_back_ || tcgetattr(fd_, &current) != 0 ||
+            same_mode(current, key_mode_)) {
+            (void)retried_on_signal([this] { return tcsetattr(fd_, TCSAFLUSH, &saved_); });
         }
         (void)sigprocmask(SIG_SETMASK, &before, nullptr);
     }
 
 private:
+    [[nodiscard]] bool in_foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
+
     int fd_;
     termios saved_{};
-    termios key_mode_{}; // as the terminal took it
+    termios key_mode_{}; // as the terminal took it, or as asked for
+    bool key_mode_read_back_ = false;
     bool in_force_ = false;
 };
 
@@ -183,6 +218,22 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
     }
 }
 
+bool ignored(int signal_number)
+{
+    struct sigaction action {};
+    return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Started with & by a shell without job control (a script, sh -c): POSIX
+// has such a shell ignore SIGINT and SIGQUIT in the job, which runs in the
+// script's own process group and so looks like one in the foreground.
+// Nobody waits on it, and the script may end while it waits: an
+// interactive shell would then take the key mode for the terminal's own.
+bool started_asynchronously()
+{
+    return ignored(SIGINT) && ignored(SIGQUIT);
+}
+
 } // namespace
 
 void wait_for_key()
@@ -190,7 +241,7 @@ void wait_for_key()
     // The wait keeps the result in view. Sent to a file or a pipe, the
     // result is not on the screen, and another program of the same job may
     // own the terminal.
-    if (isatty(STDOUT_FILENO) == 0) {
+    if (isatty(STDOUT_FILENO) == 0 || started_asynchronously()) {
         return;
     }
     // The terminal itself, not standard input: that may be a file or a pipe,

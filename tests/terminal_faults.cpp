@@ -1,0 +1,82 @@
+// A shim preloaded into the program (LD_PRELOAD) that makes one call of the
+// terminal's mode fail once, as a real terminal may: a signal that
+// interrupts it (EINTR), or a terminal that has gone (EIO).
+//   SUCET_TERMINAL_FAULT=CALL:N:ERROR
+// makes the Nth call of CALL (tcgetattr or tcsetattr) fail with ERROR
+// (EINTR or EIO) without touching the terminal; every other call goes
+// through to the C library.
+
+#include <dlfcn.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+struct planned_fault {
+    std::string_view call;
+    int nth = 0;
+    int error = 0;
+};
+
+planned_fault parse(const char* text)
+{
+    planned_fault fault;
+    if (text == nullptr) {
+        return fault;
+    }
+    const std::string_view spec(text);
+    const std::size_t first = spec.find(':');
+    const std::size_t second = spec.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) {
+        return fault;
+    }
+    fault.call = spec.substr(0, first);
+    const std::string_view nth = spec.substr(first + 1, second - first - 1);
+    std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth);
+    const std::string_view error = spec.substr(second + 1);
+    fault.error = error == "EINTR" ? EINTR : EIO;
+    return fault;
+}
+
+const planned_fault& fault()
+{
+    static const planned_fault planned = parse(std::getenv("SUCET_TERMINAL_FAULT"));
+    return planned;
+}
+
+// Whether this call, the next of its kind, is the one to fail.
+bool fails_now(std::string_view call, int& calls)
+{
+    ++calls;
+    if (fault().call == call && fault().nth == calls) {
+        errno = fault().error;
+        return true;
+    }
+    return false;
+}
+
+template <typename Function> Function* next_definition(const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+int tcgetattr_calls = 0;
+int tcsetattr_calls = 0;
+
+} // namespace
+
+extern "C" int tcgetattr(int fd, termios* mode) noexcept
+{
+    static auto* const real = next_definition<int(int, termios*)>("tcgetattr");
+    return fails_now("tcgetattr", tcgetattr_calls) ? -1 : real(fd, mode);
+}
+
+extern "C" int tcsetattr(int fd, int when, const termios* mode) noexcept
+{
+    static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
+    return fails_now("tcsetattr", tcsetattr_calls) ? -1 : real(fd, when, mode);
+}
