@@ -98,5 +98,107 @@ else
     fail "no cmd prompt"
 fi
 
+# Types the text at the pane a key at a time, the given seconds apart.
+type_apart() {
+    local text=$1 gap=$2 i
+    for ((i = 0; i < ${#text}; i++)); do
+        tmux -L "$server" send-keys -t "$scenario" -l "${text:i:1}"
+        sleep "$gap"
+    done
+}
+
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+
+# Waits up to 10 s for the status line; prints the milliseconds it took.
+ms_until_status() {
+    local start=$1
+    for _ in $(seq 1000); do
+        if pane | grep -q '^\[status 0\]'; then
+            echo $(($(now_ms) - start))
+            return 0
+        fi
+        sleep 0.01
+    done
+    return 1
+}
+
+# With the result sent to a file, nothing is on the screen to keep in view:
+# the program ends without a key.
+scenario=OutputToAFile
+output=$(mktemp)
+tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 \
+    "wine '$exe' > '$output'; echo \"[status \$?]\"; sleep 600"
+sleep 2
+tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter
+if ! wait_for '^\[status 0\]'; then
+    fail "waited for a key with the result in a file"
+elif ! grep -q '^3 ' "$output"; then
+    fail "no result in the file: $(cat "$output")"
+else
+    echo "ok: $scenario"
+fi
+rm -f "$output"
+
+# One key ends the wait at once: only a moment of quiet follows it.
+if start OneKeyEndsAtOnce "1 1 2" Enter && wait_for '^3 ?$'; then
+    sleep 1
+    started=$(now_ms)
+    tmux -L "$server" send-keys -t "$scenario" q
+    if ! took=$(ms_until_status "$started"); then
+        fail "the key did not end the wait"
+    elif ((took > 500)); then
+        fail "the wait ended $took ms after the key"
+    else
+        echo "ok: $scenario ($took ms)"
+    fi
+fi
+
+# Keys that never stop coming (a held key) are cut off 1.5 s after the
+# first: the program ends while they still come.
+if start EndlessKeysAreCutOff "1 1 2" Enter && wait_for '^3 ?$'; then
+    sleep 1
+    started=$(now_ms)
+    type_apart "$(printf 'x%.0s' $(seq 300))" 0.01 &
+    typist=$!
+    took=$(ms_until_status "$started") || took=
+    kill "$typist" 2>/dev/null || true
+    wait "$typist" 2>/dev/null || true
+    if [[ -z $took ]]; then
+        fail "the wait did not end while keys kept coming"
+    elif ((took > 2800)); then
+        fail "the wait ended $took ms after the first key"
+    else
+        echo "ok: $scenario ($took ms)"
+    fi
+fi
+
+# A command line typed key by key, 15 ms apart, as the key, at a cmd
+# prompt: all of it is the one press, and cmd runs none of it.
+scenario=LineTypedAsTheKeyAtCmd
+tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 "wine cmd; sleep 600"
+if wait_for '>$'; then
+    tmux -L "$server" send-keys -t "$scenario" "$(winepath -w "$exe")" Enter
+    if wait_for 'Zadajte pocet prvkov poli a a b:' &&
+        tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter && wait_for '^3 ?$'; then
+        sleep 1
+        type_apart "echo LEAK" 0.015
+        tmux -L "$server" send-keys -t "$scenario" Enter
+        sleep 3
+        tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
+        if ! wait_for '^DONE'; then
+            fail "cmd did not come back"
+        elif pane | grep -q 'LEAK'; then
+            fail "some of the typed line reached cmd"
+        else
+            echo "ok: $scenario"
+        fi
+    else
+        fail "no result"
+    fi
+else
+    fail "no cmd prompt"
+fi
+
 ((failures == 0)) || exit 1
 echo "key wait under wine: all scenarios passed"
