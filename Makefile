@@ -8,6 +8,8 @@
 #               terminal (tmux)
 #   make fuzz   fuzz the dialog against a model of its rules for
 #               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
+#   make fuzz-coverage  the lines and branches of the reader and the dialog
+#               that the fuzzer's seed corpus reaches (clang's source coverage)
 #   make install  install the program and its manual page under PREFIX
 #               (/usr/local); DESTDIR is honoured
 #   make deb    build the Debian package build/release/sucet_<version>_<arch>.deb
@@ -25,7 +27,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # In CI every build treats warnings as errors.
 WERROR = $(if $(CI),-DSUCET_WERROR=ON)
 
-.PHONY: build run install deb test test-libcxx windows fuzz lint bench clean
+.PHONY: build run install deb test test-libcxx windows fuzz fuzz-coverage lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -81,6 +83,19 @@ fuzz:
 	build/fuzz/tests/fuzz/dialog_fuzzer -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
 	    build/fuzz/corpus tests/fuzz/corpus
+
+# The fuzzer built with clang's source coverage and run once over the seed
+# corpus, without fuzzing.
+fuzz-coverage:
+	cmake --preset fuzz -B build/fuzz-coverage -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate
+	cmake --build build/fuzz-coverage -j $(JOBS) --target dialog_fuzzer
+	LLVM_PROFILE_FILE=build/fuzz-coverage/seeds.profraw \
+	    build/fuzz-coverage/tests/fuzz/dialog_fuzzer -runs=0 tests/fuzz/corpus
+	llvm-profdata merge -o build/fuzz-coverage/seeds.profdata build/fuzz-coverage/seeds.profraw
+	llvm-cov report build/fuzz-coverage/tests/fuzz/dialog_fuzzer \
+	    -instr-profile=build/fuzz-coverage/seeds.profdata -show-functions \
+	    console/number_reader.cpp console/dialog.cpp
 
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)
