@@ -255,8 +255,7 @@ namespace {
 char state_in_stat(const std::string& text)
 {
     const std::size_t name_end = text.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0'
-                                                                       : text[name_end + 2];
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0' : text[name_end + 2];
 }
 
 } // namespace

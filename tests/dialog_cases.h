@@ -88,7 +88,8 @@ constexpr std::size_t buffer_full = number_reader::default_capacity;
 // be read a window at a time.
 inline std::string a_window_of_blanks()
 {
-    return std::string(number_reader::window_size, ' ');
+    std::string blanks(number_reader::window_size, ' ');
+    return blanks;
 }
 
 // The result goes out in pieces of 64 KiB. After a prefix come only sums of
@@ -222,8 +223,8 @@ inline const std::vector<dialog_case>& all()
              "1 18446744073709551617 0" + a_window_of_blanks() + "\n", through_prompt_a("1"),
              element_is_bad("1", 'a'), 1},
             {"ElementWrappingRound64BitsAfterZerosInAWindow",
-             "1 00000018446744073709551617 0" + a_window_of_blanks() + "\n",
-             through_prompt_a("1"), element_is_bad("1", 'a'), 1},
+             "1 00000018446744073709551617 0" + a_window_of_blanks() + "\n", through_prompt_a("1"),
+             element_is_bad("1", 'a'), 1},
             {"CountWrappingRound64Bits", "18446744073709551619 1 2 3 4 5 6\n", count_prompt,
              count_is_bad, 1},
 

@@ -60,7 +60,8 @@ public:
         setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null",
                                    "ENV=", "HISTFILE=/dev/null"};
         const std::vector<std::string> command =
-            which == shell::bash  ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
+            which == shell::bash
+                ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
             : which == shell::zsh ? std::vector<std::string>{"/bin/zsh", "-f", "-i"}
                                   : std::vector<std::string>{"/bin/dash", "-i"};
         shell_pid_ = test_support::spawn_process(command, setup);
@@ -270,7 +271,9 @@ void stop_then_kill(JobControl& t)
     t.stop_with_ctrl_z();
     t.run("kill %1");
     t.expect_job_gone();
-    t.run(":"); // a prompt after the end, where bash reports it
+    // bash reports the end at a prompt once it has reaped the job, which it
+    // may miss until another child of its own ends.
+    t.run("/bin/true");
     t.expect_screen("Terminated");
     t.expect_initial_mode_under_dash();
 }
@@ -375,8 +378,8 @@ void second_in_pipeline(JobControl& t)
 // mode it finds is the one from before.
 void started_in_background_by_a_script(JobControl& t)
 {
-    t.run("sh -c '" + test_support::sucet_shell_command() + " < " + t.input_path_ +
-          " & sleep 1'" + show_status);
+    t.run("sh -c '" + test_support::sucet_shell_command() + " < " + t.input_path_ + " & sleep 1'" +
+          show_status);
     t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
     t.expect_screen(status_shown(0));
     t.run(R"(echo "[mo""de $(stty -a | tr ' ;' '\n\n' | grep -c -x -e -icanon -e -echo)]")");

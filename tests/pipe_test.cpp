@@ -421,38 +421,49 @@ TEST(ProgramOverPipes, ReportsArrayThatCannotBeAllocated)
 // in one line that memory ran out: never an abort, as when the C++
 // runtime has no room to make the exception it uses inside a failing
 // allocation. Limits too low for the loader end before the program runs.
+enum class short_of_memory { before_the_program, no_sums, sums };
+
+void expect_one_line_of_no_memory(const test_support::piped_run& run, const std::string& at)
+{
+    EXPECT_EQ(run.exit.exit_status, 1) << at;
+    EXPECT_EQ(run.err.rfind("Chyba: nie je dost pamate pre 3 prvkov ", 0), 0U) << at;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << at;
+}
+
+short_of_memory expect_sums_or_one_line(long limit)
+{
+    pipe_options options;
+    options.child.address_space_limit = limit;
+    const auto run = run_piped("3\n1 2 3\n4 5 6\n", options);
+    const std::string at = std::to_string(limit / 1024) + " KiB: " + run.err;
+    EXPECT_TRUE(run.exit.exited) << "signal " << run.exit.signal << " at " << at;
+    if (run.out.empty()) {
+        return short_of_memory::before_the_program; // the loader could not map it all
+    }
+    if (run.exit.exit_status == 0) {
+        EXPECT_EQ(run.out, dialog_cases::finished("3", "5 7 9 ")) << at;
+        EXPECT_EQ(run.err, "") << at;
+        return short_of_memory::sums;
+    }
+    expect_one_line_of_no_memory(run, at);
+    return short_of_memory::no_sums;
+}
+
 TEST(ProgramOverPipes, KeepsItsWordWithMemoryAlmostGone)
 {
     if (test_support::sucet_runs_through_runner() || test_support::sucet_uses_address_sanitizer()) {
         GTEST_SKIP() << "an address-space limit binds the runner or the sanitizer first";
     }
-    const std::string expected = dialog_cases::finished("3", "5 7 9 ");
-    const std::string no_memory = "Chyba: nie je dost pamate pre 3 prvkov ";
     int runs_of_the_program = 0;
-    int runs_out_of_memory = 0;
+    int runs_with_sums = 0;
     constexpr long kib = 1024;
-    for (long limit = 2048 * kib; limit <= 16384 * kib; limit += 32 * kib) {
-        pipe_options options;
-        options.child.address_space_limit = limit;
-        const auto run = run_piped("3\n1 2 3\n4 5 6\n", options);
-        ASSERT_TRUE(run.exit.exited) << "signal " << run.exit.signal << " at " << limit / kib
-                                     << " KiB: " << run.err;
-        if (run.out.empty()) {
-            continue; // the loader could not map the program and its libraries
-        }
-        ++runs_of_the_program;
-        if (run.exit.exit_status == 0) {
-            EXPECT_EQ(run.out, expected) << limit / kib << " KiB";
-            EXPECT_EQ(run.err, "") << limit / kib << " KiB";
-        } else {
-            ++runs_out_of_memory;
-            EXPECT_EQ(run.exit.exit_status, 1) << limit / kib << " KiB";
-            EXPECT_EQ(run.err.rfind(no_memory, 0), 0U) << limit / kib << " KiB: " << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        }
+    for (long limit = 2048 * kib; limit <= 16384 * kib && !HasFailure(); limit += 32 * kib) {
+        const short_of_memory outcome = expect_sums_or_one_line(limit);
+        runs_of_the_program += outcome != short_of_memory::before_the_program ? 1 : 0;
+        runs_with_sums += outcome == short_of_memory::sums ? 1 : 0;
     }
     EXPECT_GT(runs_of_the_program, 0);
-    EXPECT_LT(runs_out_of_memory, runs_of_the_program) << "memory never sufficed";
+    EXPECT_GT(runs_with_sums, 0) << "memory never sufficed";
 }
 
 // Many chunks of the real standard input and output buffers, with numbers

@@ -42,7 +42,7 @@ planned_fault parse(const char* text)
     return fault;
 }
 
-const planned_fault& fault()
+const planned_fault& the_fault()
 {
     static const planned_fault planned = parse(std::getenv("SUCET_TERMINAL_FAULT"));
     return planned;
@@ -52,8 +52,8 @@ const planned_fault& fault()
 bool fails_now(std::string_view call, int& calls)
 {
     ++calls;
-    if (fault().call == call && fault().nth == calls) {
-        errno = fault().error;
+    if (the_fault().call == call && the_fault().nth == calls) {
+        errno = the_fault().error;
         return true;
     }
     return false;
@@ -69,14 +69,18 @@ int tcsetattr_calls = 0;
 
 } // namespace
 
-extern "C" int tcgetattr(int fd, termios* mode) noexcept
+// With the C library's own names for the parameters, which are reserved.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int tcgetattr(int __fd, termios* __termios_p) noexcept
 {
     static auto* const real = next_definition<int(int, termios*)>("tcgetattr");
-    return fails_now("tcgetattr", tcgetattr_calls) ? -1 : real(fd, mode);
+    return fails_now("tcgetattr", tcgetattr_calls) ? -1 : real(__fd, __termios_p);
 }
 
-extern "C" int tcsetattr(int fd, int when, const termios* mode) noexcept
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int tcsetattr(int __fd, int __optional_actions, const termios* __termios_p) noexcept
 {
     static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
-    return fails_now("tcsetattr", tcsetattr_calls) ? -1 : real(fd, when, mode);
+    return fails_now("tcsetattr", tcsetattr_calls) ? -1
+                                                   : real(__fd, __optional_actions, __termios_p);
 }

@@ -546,7 +546,7 @@ test_support::child_setup all_streams_on(const pseudo_terminal& tty)
 // is, also when the terminal reads as ended before any SIGHUP comes: here
 // the session leader is a shell that survives the hang-up, as a terminal
 // emulator's shell may, so the kernel sends the program no SIGHUP at all.
-// Immune to the hang-up (SIGHUP ignored from the start, as under nohup),
+// Immune to the hang-up (SIGHUP ignored from the start, as by trap '' HUP),
 // the program ends the wait and exits with its own status.
 struct hang_up_case {
     std::string name;
@@ -570,11 +570,11 @@ TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
     if (test.hang_up_ignored) {
         setup.ignored_signals = {SIGHUP}; // which the shell, too, cannot trap then
     }
-    const pid_t shell = test_support::spawn_process(
-        {"/bin/sh", "-c",
-         "trap : HUP; echo 1 1 2 | " + test_support::sucet_shell_command() +
-             "; status=$?; exit $status"},
-        setup);
+    const pid_t shell = test_support::spawn_process({"/bin/sh", "-c",
+                                                     "trap : HUP; echo 1 1 2 | " +
+                                                         test_support::sucet_shell_command() +
+                                                         "; status=$?; exit $status"},
+                                                    setup);
     ASSERT_TRUE(tty.wait_for_key_mode());
     tty.hang_up();
     const exit_report report = test_support::wait_for_exit(shell, patience);
@@ -585,7 +585,7 @@ TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramWithTerminalClosed,
     testing::Values(hang_up_case{"ByTheHangUp", false, {true, 128 + SIGHUP, 0}},
-                    hang_up_case{"WithItsOwnStatusUnderNohup", true, {true, 0, 0}}),
+                    hang_up_case{"WithItsOwnStatusWhenHangUpIsIgnored", true, {true, 0, 0}}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // A terminal on standard input is not a controlling terminal: with none, the

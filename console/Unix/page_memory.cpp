@@ -10,11 +10,12 @@ void* allocate_on_page(std::size_t size) noexcept
     // C's aligned allocation, which reports a failure as a null pointer and
     // nothing else; the size is
     // a whole number of pages, as C11 asked, and never 0.
-    if (size > SIZE_MAX - page_size) {
+    constexpr std::size_t alignment = page_size;
+    if (size > SIZE_MAX - alignment) {
         return nullptr;
     }
-    const std::size_t rounded = (size / page_size + 1) * page_size;
-    return std::aligned_alloc(page_size, rounded);
+    const std::size_t whole_pages = (size / alignment + 1) * alignment;
+    return std::aligned_alloc(alignment, whole_pages);
 }
 
 void release_on_page(void* block) noexcept

@@ -90,9 +90,8 @@ public:
         // Moved to the background since the check, the process gets SIGTTOU
         // here, which is noted, and the change is not made; another signal
         // only interrupts the call, which is then made again.
-        if (retried_on_signal([&] {
-                return in_foreground() ? tcsetattr(fd_, TCSAFLUSH, &wanted) : -1;
-            }) != 0) {
+        if (retried_on_signal(
+                [&] { return in_foreground() ? tcsetattr(fd_, TCSAFLUSH, &wanted) : -1; }) != 0) {
             return false;
         }
         // In force from here on, whatever follows: the saved mode goes back.

@@ -174,9 +174,9 @@ outcome model(std::string_view input, const run_setup& setup)
     words input_words(text);
     const auto count_word = input_words.next();
     if (!count_word) {
-        return failure(read_fails ? read_failure
-                                  : "vstup skoncil, ocakaval sa pocet prvkov (" + count_range +
-                                        ").");
+        return failure(read_fails
+                           ? read_failure
+                           : "vstup skoncil, ocakaval sa pocet prvkov (" + count_range + ").");
     }
     if (read_fails && count_word->reaches_end && !bad_already(count_word->text)) {
         return failure(read_failure);
@@ -198,10 +198,10 @@ outcome model(std::string_view input, const run_setup& setup)
         for (std::int64_t position = 1; position <= *count; ++position) {
             const auto element = input_words.next();
             if (!element) {
-                return failure(read_fails ? read_failure
-                                          : "vstup skoncil, ocakaval sa " +
-                                                std::to_string(position) + ". prvok pola " + name +
-                                                " (" + element_range + ").");
+                return failure(read_fails
+                                   ? read_failure
+                                   : "vstup skoncil, ocakaval sa " + std::to_string(position) +
+                                         ". prvok pola " + name + " (" + element_range + ").");
             }
             if (read_fails && element->reaches_end && !bad_already(element->text)) {
                 return failure(read_failure);
@@ -240,8 +240,8 @@ outcome model(std::string_view input, const run_setup& setup)
                  "standard error: \"%s\", model \"%s\"\nstatus %d, model %d\n",
                  what, input.size(), setup.piece_size, setup.buffer_size,
                  static_cast<int>(setup.fault), setup.fault_at, out.str().size(),
-                 out.writes().size(), expected.out.size(), err.str().c_str(),
-                 expected.err.c_str(), status, expected.status);
+                 out.writes().size(), expected.out.size(), err.str().c_str(), expected.err.c_str(),
+                 status, expected.status);
     std::abort();
 }
 
@@ -263,8 +263,9 @@ void check(std::string_view input, const run_setup& setup)
     if (read_fails) {
         in.fail_after_text();
     }
-    memory_sink out = setup.fault == planted_fault::write ? memory_sink::failing_from(setup.fault_at)
-                                                          : memory_sink();
+    memory_sink out = setup.fault == planted_fault::write
+                          ? memory_sink::failing_from(setup.fault_at)
+                          : memory_sink();
     memory_sink err;
     test_support::planned = {};
     if (setup.fault == planted_fault::array) {
@@ -309,9 +310,8 @@ constexpr std::int64_t largest_fuzzed_count = 65536;
 
 // Buffers from below the reader's window to the default, and pieces from a
 // byte to all at once.
-constexpr std::array<std::size_t, 11> buffer_sizes = {16,  45,  63,  64,   65,
-                                                      71,  100, 128, 200,  4096,
-                                                      std::size_t{1} << 20};
+constexpr std::array<std::size_t, 11> buffer_sizes = {
+    16, 45, 63, 64, 65, 71, 100, 128, 200, 4096, std::size_t{1} << 20};
 constexpr std::array<std::size_t, 6> piece_sizes = {1, 3, 7, 64, 1000, std::size_t{1} << 20};
 
 // The input repeated after a count, as often as it takes to hold the
@@ -348,8 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         buffer_sizes.at(provider.ConsumeIntegralInRange<std::size_t>(0, buffer_sizes.size() - 1));
     setup.piece_size =
         piece_sizes.at(provider.ConsumeIntegralInRange<std::size_t>(0, piece_sizes.size() - 1));
-    setup.fault = static_cast<planted_fault>(provider.ConsumeIntegralInRange<int>(
-        0, static_cast<int>(planted_fault::input_buffer)));
+    setup.fault = static_cast<planted_fault>(
+        provider.ConsumeIntegralInRange<int>(0, static_cast<int>(planted_fault::input_buffer)));
     const auto fault_point = provider.ConsumeIntegral<std::uint16_t>();
     const bool repeat = provider.ConsumeIntegralInRange<int>(0, 15) == 0;
     const auto repeat_count = provider.ConsumeIntegralInRange<std::uint32_t>(1, 20000);
