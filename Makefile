@@ -2,6 +2,7 @@
 #   make run    build the optimised program and start it
 #   make test   build with sanitizers and run every test
 #   make test-libcxx  the same with clang++ and libc++ (macOS's library)
+#   make test-release  the same on the optimised program, without sanitizers
 #   make build  only build build/release/sucet
 #   make windows  cross-build build/windows/sucet.exe and run the pipe and
 #               file tests against it under wine, and its key wait at a
@@ -27,7 +28,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # In CI every build treats warnings as errors.
 WERROR = $(if $(CI),-DSUCET_WERROR=ON)
 
-.PHONY: build run install deb test test-libcxx windows fuzz fuzz-coverage lint bench clean
+.PHONY: build run install deb test test-libcxx test-release windows fuzz fuzz-coverage lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -58,6 +59,11 @@ test-libcxx:
 	cmake --preset test-libcxx $(WERROR)
 	cmake --build --preset test-libcxx -j $(JOBS)
 	ctest --preset test-libcxx -j $(JOBS)
+
+test-release:
+	cmake --preset test-release $(WERROR)
+	cmake --build --preset test-release -j $(JOBS)
+	ctest --preset test-release -j $(JOBS)
 
 windows:
 	cmake --preset windows $(WERROR)
