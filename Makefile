@@ -13,9 +13,12 @@
 #               that the fuzzer's seed corpus reaches (clang's source coverage)
 #   make install  install the program and its manual page under PREFIX
 #               (/usr/local); DESTDIR is honoured
-#   make deb    build the Debian package build/release/sucet_<version>_<arch>.deb
-#               and check it: its files, the packaged program, the release
-#               binary's hardening, and lintian
+#   make deb    build the Debian package build/package/sucet_<version>-1_<arch>.deb
+#               and its debug symbols (-dbgsym .ddeb), and check them: their
+#               files, the packaged program, the binary's hardening, lintian,
+#               and a second build elsewhere that gives the same bytes
+#   make windows-zip  build the Windows release build/windows/sucet-<version>-win64.zip
+#               and check it: its files, and its program on a pipe under wine
 #   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
 #               after a clang++ build of everything with warnings as errors
 #   make bench  time the program against a minimal reader on large inputs,
@@ -25,10 +28,11 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# In CI every build treats warnings as errors.
-WERROR = $(if $(CI),-DSUCET_WERROR=ON)
+# Warnings are errors where SUCET_WERROR=ON is asked for (.ci/run does).
+SUCET_WERROR ?= OFF
+WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: build run install deb test test-libcxx test-release windows fuzz fuzz-coverage lint bench clean
+.PHONY: build run install deb windows-zip test test-libcxx test-release windows fuzz fuzz-coverage lint bench clean
 
 # Build messages go to standard error, so that standard output of
 # `make run` is the program's alone.
@@ -45,10 +49,10 @@ install: build
 	cmake --install build/release --prefix $(PREFIX)
 
 deb:
-	cmake --preset release $(WERROR)
-	cmake --build --preset release -j $(JOBS)
-	cpack --preset release
-	tests/package_test.sh build/release
+	cmake --preset package $(WERROR)
+	cmake --build --preset package -j $(JOBS)
+	cpack --preset package
+	tests/package_test.sh build/package
 
 test:
 	cmake --preset test $(WERROR)
@@ -72,6 +76,12 @@ windows:
 	cmake --build --preset test -j $(JOBS) --target program_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
 	tests/windows/key_wait_under_wine.sh build/windows/sucet.exe
+
+windows-zip:
+	cmake --preset windows $(WERROR)
+	cmake --build --preset windows -j $(JOBS)
+	cpack --preset windows
+	tests/windows/zip_test.sh build/windows
 
 lint:
 	cmake --preset lint

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Checks the Debian package that `make deb` builds, as a user and a
-# distribution would: its files installed into a scratch root, the packaged
-# program run on a pipe, the release binary's hardening, and lintian.
+# Checks the Debian packages that `make deb` builds, as a user and a
+# distribution would: their files installed into a scratch root, the
+# packaged program run on a pipe, its debug symbols found by its build ID,
+# the binary's hardening, lintian, and a second build of the same sources in
+# another folder, at another time, that must give the same bytes.
 #   tests/package_test.sh BUILD_DIR
+# SUCET_PACKAGE_REBUILD=0 leaves out the second build.
 set -euo pipefail
 build=${1:?usage: package_test.sh BUILD_DIR}
-packages=("$build"/sucet_*.deb)
-[[ ${#packages[@]} -eq 1 && -f ${packages[0]} ]] || {
-    echo "expected one package in $build, found: ${packages[*]}" >&2
-    exit 1
+build=$(realpath "$build")
+source_dir=$(realpath "$(dirname "$0")/..")
+one_package() {
+    local found=("$build"/$1)
+    [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || {
+        echo "expected one $1 in $build, found: ${found[*]}" >&2
+        exit 1
+    }
+    echo "${found[0]}"
 }
-package=${packages[0]}
+package=$(one_package 'sucet_*.deb')
+symbols_package=$(one_package 'sucet-dbgsym_*.deb')
 failures=0
 fail() {
     echo "FAILED: $*" >&2
@@ -23,34 +32,54 @@ check() {
 }
 
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+elsewhere=$(mktemp -d)
+trap 'rm -rf "$root" "$elsewhere"' EXIT
 dpkg-deb -x "$package" "$root"
+dpkg-deb -x "$symbols_package" "$root"
 
 # The files, and nothing else.
-expected_files='./usr/bin/sucet
+build_id=$(readelf --notes "$root/usr/bin/sucet" | sed -n 's/.*Build ID: *//p')
+expected_files="./usr/bin/sucet
+./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 ./usr/share/doc/sucet/changelog.Debian.gz
 ./usr/share/doc/sucet/copyright
 ./usr/share/lintian/overrides/sucet
-./usr/share/man/man1/sucet.1.gz'
-check "the package holds exactly its files" \
+./usr/share/man/man1/sucet.1.gz"
+check "the packages hold exactly their files" \
     test "$(cd "$root" && find . -type f | LC_ALL=C sort)" = "$expected_files"
 check "the program is executable" test -x "$root/usr/bin/sucet"
 check "the manual page is compressed" gzip -t "$root/usr/share/man/man1/sucet.1.gz"
 check "the manual page is the project's" \
-    cmp -s <(gzip -dc "$root/usr/share/man/man1/sucet.1.gz") doc/sucet.1
+    cmp -s <(gzip -dc "$root/usr/share/man/man1/sucet.1.gz") "$build/doc/sucet.1"
 check "the program is stripped" \
     test -z "$(readelf --syms "$root/usr/bin/sucet" | grep -w '\.symtab' || true)"
-version=$(grep -m1 -o 'project(sucet VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+check "the program holds no compiler notes (.comment)" \
+    test -z "$(readelf --section-headers "$root/usr/bin/sucet" | grep -w '\.comment' || true)"
+check "the copyright is MIT's" grep -qx 'License: MIT' "$root/usr/share/doc/sucet/copyright"
+version=$(grep -m1 -o 'project(sucet VERSION [0-9.]*' "$source_dir/CMakeLists.txt" | cut -d' ' -f3)
 check "the package's version is the project's ($version)" \
     test "$(dpkg-deb -f "$package" Version)" = "$version-1"
+check "the manual page's version is the project's" \
+    grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet $version\"" "$build/doc/sucet.1"
+check "the changelog's version is the project's" \
+    grep -q "^sucet ($version-1)" <(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
 check "the dependencies were computed" \
     grep -q 'libc6 (>=' <<<"$(dpkg-deb -f "$package" Depends)"
+check "the debug symbols depend on this very package" \
+    test "$(dpkg-deb -f "$symbols_package" Depends)" = "sucet (= $version-1)"
 
 # The packaged program on a pipe, with no controlling terminal, so that the
 # key wait returns at once.
 expected_output=$'\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\nZadajte 3 prvkov pola b:\nSucet poli a a b je:\n5 7 9 \n'
 output=$(printf '3\n1 2 3\n4 5 6\n' | setsid "$root/usr/bin/sucet"; echo "status $?")
 check "the packaged program sums a pipe" test "$output" = "${expected_output}status 0"
+
+# A debugger finds the symbols by the build ID.
+if command -v gdb >/dev/null; then
+    check "gdb finds the debug symbols" grep -q 'add_arrays.cpp' <(
+        gdb -batch -ex "set debug-file-directory $root/usr/lib/debug" \
+            -ex "file $root/usr/bin/sucet" -ex "info functions add_arrays" 2>&1)
+fi
 
 # The hardening of the release binary, before stripping.
 binary=$build/sucet
@@ -61,10 +90,26 @@ check "stack protector" grep -q __stack_chk_fail <(readelf --wide --dyn-syms "$b
 check "no executable stack" grep -Eq 'GNU_STACK.* RW ' <(readelf --program-headers --wide "$binary")
 
 # Errors and warnings fail; an informational tag does not.
-check "lintian finds no error or warning" lintian --fail-on error,warning "$package"
+check "lintian finds no error or warning" lintian --fail-on error,warning "$package" "$symbols_package"
+
+# The same sources, with the history that dates them, built in another
+# folder with files an hour older: the packages are the same bytes.
+if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
+    copy=$elsewhere/another-sucet
+    mkdir "$copy"
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 cp --parents --target-directory="$copy" && cp -a .git "$copy/")
+    find "$copy" -exec touch -h -d '1 hour ago' {} +
+    (cd "$copy" && cmake --preset package >/dev/null && cmake --build --preset package -j "$(nproc)" \
+        >/dev/null && cpack --preset package >/dev/null 2>&1)
+    for built in "$package" "$symbols_package"; do
+        check "$(basename "$built") is the same when built elsewhere, later" \
+            cmp "$built" "$copy/build/package/$(basename "$built")"
+    done
+fi
 
 if ((failures > 0)); then
     echo "$failures package checks failed" >&2
     exit 1
 fi
-echo "package checks passed: $package"
+echo "package checks passed: $package $symbols_package"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The build as a distribution's packager runs it: their flags come first and
+# win, and each hardening flag is added only where the toolchain takes it.
+#   tests/packager_flags_test.sh PROGRAM_TESTS
+# - CXXFLAGS=-D_FORTIFY_SOURCE=3 (Ubuntu's and Arch's level) stays 3;
+# - LDFLAGS=-static-pie gives a static PIE, which passes the pipe tests;
+# - a configure for macOS (arm64, Apple's linker) links without -z options.
+set -euo pipefail
+program_tests=$(realpath "${1:?usage: packager_flags_test.sh PROGRAM_TESTS}")
+source_dir=$(realpath "$(dirname "$0")/..")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
+}
+configure() {
+    local build=$1
+    shift
+    cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release "$@" >"$build.log" 2>&1 ||
+        { cat "$build.log" >&2; exit 1; }
+}
+
+CXXFLAGS=-D_FORTIFY_SOURCE=3 configure "$scratch/fortify"
+flags=$(cat "$scratch/fortify/CMakeFiles/sucet.dir/flags.make")
+check "the packager's _FORTIFY_SOURCE=3 is kept" grep -q -- '-D_FORTIFY_SOURCE=3' <<<"$flags"
+check "no _FORTIFY_SOURCE of the project's is added" \
+    test -z "$(grep -o -- '-[DU]_FORTIFY_SOURCE=\?[0-2]\?\b' <<<"${flags//-D_FORTIFY_SOURCE=3/}" || true)"
+
+LDFLAGS=-static-pie configure "$scratch/static-pie"
+cmake --build "$scratch/static-pie" --target sucet -j "$(nproc)" >"$scratch/static-pie.log" 2>&1 ||
+    { cat "$scratch/static-pie.log" >&2; exit 1; }
+check "LDFLAGS=-static-pie gives a static PIE" \
+    grep -q 'static-pie linked' <(file "$scratch/static-pie/sucet")
+check "the static PIE passes the pipe tests" env SUCET_TEST_PROGRAM="$scratch/static-pie/sucet" \
+    "$program_tests" --gtest_brief=1 --gtest_filter='*ProgramOverPipes*:*InputFile*'
+
+if command -v clang++ >/dev/null; then
+    # Configured only, as there is no macOS SDK here: the compiler's checks
+    # compile without linking.
+    configure "$scratch/darwin" -DCMAKE_SYSTEM_NAME=Darwin -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_COMPILER_TARGET=arm64-apple-macos11 -DCMAKE_OSX_SYSROOT=/ \
+        -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
+    check "the macOS link line has no -z option" \
+        test -z "$(grep -E -- '(^| )(-z|-Wl,-z|-Xlinker -z)' "$scratch/darwin/CMakeFiles/sucet.dir/link.txt" || true)"
+fi
+
+((failures == 0)) || { echo "$failures checks of the packager's flags failed" >&2; exit 1; }
+echo "the packager's flags: all checks passed"
