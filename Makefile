@@ -34,11 +34,16 @@ WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
 .PHONY: build run install deb windows-zip test test-libcxx test-release windows fuzz fuzz-coverage lint bench clean
 
-# Build messages go to standard error, so that standard output of
-# `make run` is the program's alone.
+# Quiet: the build's messages are shown only when it fails, on standard
+# error, so that what `make run` shows is the program's alone.
 build:
-	@cmake --preset release 1>&2
-	@cmake --build --preset release -j $(JOBS) --target sucet 1>&2
+	@log=$$(mktemp) && \
+	if cmake --preset release >"$$log" 2>&1 && \
+	   cmake --build --preset release -j $(JOBS) --target sucet >>"$$log" 2>&1; then \
+	    rm -f "$$log"; \
+	else \
+	    cat "$$log" >&2; rm -f "$$log"; exit 1; \
+	fi
 
 run: build
 	@./build/release/sucet
