@@ -78,8 +78,8 @@ windows:
 	cmake --preset windows $(WERROR)
 	cmake --build --preset windows -j $(JOBS)
 	cmake --preset test $(WERROR)
-	cmake --build --preset test -j $(JOBS) --target program_tests
-	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/program_tests
+	cmake --build --preset test -j $(JOBS) --target pipe_tests
+	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/pipe_tests
 	tests/windows/key_wait_under_wine.sh build/windows/sucet.exe
 
 windows-zip:

@@ -92,7 +92,7 @@ void set_limit(int resource, long bytes)
 
 // Runs in the child between fork and exec, so it makes only
 // async-signal-safe calls.
-[[noreturn]] void become_sucet(const child_setup& setup, char* const* argv, char* const* envp)
+[[noreturn]] void set_up_and_exec(const child_setup& setup, char* const* argv, char* const* envp)
 {
     if (setsid() < 0) {
         _exit(126);
@@ -214,7 +214,7 @@ pid_t spawn_process(const std::vector<std::string>& command, const child_setup& 
     const pid_t pid = fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
-        become_sucet(setup, argv.data(), envp.data());
+        set_up_and_exec(setup, argv.data(), envp.data());
     }
     return pid;
 }

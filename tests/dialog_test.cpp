@@ -257,8 +257,6 @@ INSTANTIATE_TEST_SUITE_P(
         allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
     [](const auto& test_info) { return test_info.param.name; });
 
-// Without memory for the input buffer, the reader works in a small one of
-// its own: far more input than that still gives the right result.
 // The largest count is read and prompted for, and input that ends at once
 // is reported at the first element. The array for a, 16 GiB, is a stand-in
 // here: the test must not depend on the system's overcommitting memory.
@@ -273,6 +271,8 @@ TEST(DialogInMemory, TakesTheLargestCount)
     EXPECT_EQ(run.status, 1);
 }
 
+// Without memory for the input buffer, the reader works in a small one of
+// its own: far more input than that still gives the right result.
 TEST(DialogInMemory, ReadsRightInTheFallbackBuffer)
 {
     const dialog_case& test = dialog_cases::longest_sums_after(5);

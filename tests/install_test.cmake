@@ -1,6 +1,6 @@
 # Installs a build into a fresh prefix, then checks the installed program
 # runs and the manual page is there and well-formed.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAM_TESTS=... -P install_test.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DPIPE_TESTS=... -P install_test.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -19,7 +19,7 @@ endforeach()
 # Through the pipe-test harness, which starts the program in a new session
 # without a terminal, so the key wait cannot block.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SUCET_TEST_PROGRAM=${program}"
-                  "${PROGRAM_TESTS}" --gtest_brief=1
+                  "${PIPE_TESTS}" --gtest_brief=1
                   "--gtest_filter=Cases/ProgramOverPipes.GivesExactOutputAndStatus/Example"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0)

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The build as a distribution's packager runs it: their flags come first and
 # win, and each hardening flag is added only where the toolchain takes it.
-#   tests/packager_flags_test.sh PROGRAM_TESTS
+#   tests/packager_flags_test.sh PIPE_TESTS
 # - CXXFLAGS=-D_FORTIFY_SOURCE=3 (Ubuntu's and Arch's level) stays 3;
 # - LDFLAGS=-static-pie gives a static PIE, which passes the pipe tests;
 # - a configure for macOS (arm64, Apple's linker) links without -z options.
 set -euo pipefail
-program_tests=$(realpath "${1:?usage: packager_flags_test.sh PROGRAM_TESTS}")
+pipe_tests=$(realpath "${1:?usage: packager_flags_test.sh PIPE_TESTS}")
 source_dir=$(realpath "$(dirname "$0")/..")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -35,7 +35,7 @@ cmake --build "$scratch/static-pie" --target sucet -j "$(nproc)" >"$scratch/stat
 check "LDFLAGS=-static-pie gives a static PIE" \
     grep -q 'static-pie linked' <(file "$scratch/static-pie/sucet")
 check "the static PIE passes the pipe tests" env SUCET_TEST_PROGRAM="$scratch/static-pie/sucet" \
-    "$program_tests" --gtest_brief=1 --gtest_filter='*ProgramOverPipes*:*InputFile*'
+    "$pipe_tests" --gtest_brief=1
 
 if command -v clang++ >/dev/null; then
     # Configured only, as there is no macOS SDK here: the compiler's checks

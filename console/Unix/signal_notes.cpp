@@ -107,18 +107,21 @@ signal_notes::~signal_notes()
     }
 }
 
-bool signal_notes::working()
+bool signal_notes::working() const
 {
     return wake_up_pipe[0] >= 0;
 }
 
-int signal_notes::wake_up_fd()
+int signal_notes::wake_up_fd() const
 {
     return wake_up_pipe[0];
 }
 
 int signal_notes::take_next()
 {
+    // The pipe is emptied before the notes are looked at: a signal that
+    // comes after the look writes a byte of its own, so its wake-up is
+    // never taken with an earlier one and lost.
     std::array<char, 64> wake_ups{};
     while (read(wake_up_pipe[0], wake_ups.data(), wake_ups.size()) > 0) {
     }
@@ -133,7 +136,7 @@ int signal_notes::take_next()
     return found;
 }
 
-signal_meaning signal_notes::meaning(int signal_number)
+signal_meaning signal_notes::meaning(int signal_number) const
 {
     if (signal_number == stop_signal) {
         return signal_meaning::stop;

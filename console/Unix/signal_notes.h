@@ -3,7 +3,8 @@
 // Signals for the key wait on POSIX, noted rather than acted on: while a
 // signal_notes lives, the handler of each signal the wait cares about only
 // notes that it came and wakes the wait through a pipe, and the wait's loop
-// acts on it in ordinary code.
+// acts on it in ordinary code. One lives at a time: the handler's notes and
+// the pipe are the process's, behind the object.
 
 #include <array>
 #include <csignal>
@@ -27,18 +28,18 @@ public:
     ~signal_notes();
 
     // False when the pipe could not be made: then nothing is noted.
-    [[nodiscard]] static bool working();
+    [[nodiscard]] bool working() const;
     // Readable when a signal has been noted.
-    [[nodiscard]] static int wake_up_fd();
+    [[nodiscard]] int wake_up_fd() const;
     // The next signal noted and not yet acted on, or 0.
-    static int take_next();
-    [[nodiscard]] static signal_meaning meaning(int signal_number);
+    int take_next();
+    [[nodiscard]] signal_meaning meaning(int signal_number) const;
     [[nodiscard]] bool ignored_at_start(int signal_number) const;
 
     // Stops the process by the signal's default action; returns once it is
     // continued, or at once where the system discards the stop (an orphaned
     // process group).
-    static void stop_by(int signal_number);
+    void stop_by(int signal_number);
     // Ends the process by the signal, as its default action would, so that
     // the shell sees it as usual (status 128 + n).
     [[noreturn]] void end_by(int signal_number);

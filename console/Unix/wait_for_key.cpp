@@ -7,7 +7,9 @@
 // The signal handlers only note which signal came and wake the wait through
 // a pipe; the wait's loop acts on them in ordinary code. The terminal is
 // opened non-blocking, so no read ever holds the loop up, and it is waited
-// on with poll, which takes a descriptor of any number.
+// on with poll, which takes a descriptor of any number. (The pipe and poll
+// rather than ppoll, which macOS lacks, or pselect, whose descriptor sets
+// end at FD_SETSIZE: one path for every POSIX system.)
 
 #include "console/wait_for_key.h"
 
@@ -25,10 +27,37 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
 using wait_clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// After the first byte of a key, what follows is taken in until the
+// terminal has been quiet this long, and for at most the longest paste.
+constexpr milliseconds quiet_pause{50};
+constexpr milliseconds longest_paste{1500};
+
+// The process's own descriptor of its terminal, closed when it goes.
+class terminal_descriptor {
+public:
+    explicit terminal_descriptor(int fd) : fd_(fd) {}
+    terminal_descriptor(const terminal_descriptor&) = delete;
+    terminal_descriptor& operator=(const terminal_descriptor&) = delete;
+    ~terminal_descriptor()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 bool same_mode(const termios& a, const termios& b)
 {
@@ -151,11 +180,11 @@ private:
 // now, where the wait ends and leaves the terminal to the shell.
 bool act_on_signals(signal_notes& signals, key_mode& mode)
 {
-    while (const int signal_number = signal_notes::take_next()) {
-        switch (signal_notes::meaning(signal_number)) {
+    while (const int signal_number = signals.take_next()) {
+        switch (signals.meaning(signal_number)) {
         case signal_meaning::stop:
             mode.put_back();
-            signal_notes::stop_by(signal_number);
+            signals.stop_by(signal_number);
             // Continued: by fg, the wait goes on in the key mode; by bg, it
             // ends.
             [[fallthrough]];
@@ -178,7 +207,7 @@ enum class waited { input, quiet, background, hung_up, failed };
 // the signals that come meanwhile; with a deadline it gives up then
 // (quiet).
 waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
-                  const wait_clock::time_point* deadline)
+                  std::optional<wait_clock::time_point> deadline = std::nullopt)
 {
     std::array<char, 4096> input{};
     for (;;) {
@@ -186,16 +215,15 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
             return waited::background;
         }
         int timeout_ms = -1;
-        if (deadline != nullptr) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - wait_clock::now());
+        if (deadline) {
+            const auto left = std::chrono::ceil<milliseconds>(*deadline - wait_clock::now());
             if (left.count() <= 0) {
                 return waited::quiet;
             }
             timeout_ms = static_cast<int>(left.count());
         }
         std::array<pollfd, 2> watched{
-            {{terminal_fd, POLLIN, 0}, {signal_notes::wake_up_fd(), POLLIN, 0}}};
+            {{terminal_fd, POLLIN, 0}, {signals.wake_up_fd(), POLLIN, 0}}};
         const int ready = poll(watched.data(), watched.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) {
             return waited::failed;
@@ -246,36 +274,34 @@ void wait_for_key()
     // The terminal itself, not standard input: that may be a file or a pipe,
     // or hold input the dialog left unread. A fresh open is this process's
     // own, so making it non-blocking changes nobody else's descriptor.
-    const int terminal_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (terminal_fd < 0) {
+    const terminal_descriptor terminal(
+        open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!terminal.is_open()) {
         return; // no controlling terminal: nobody to wait for
     }
-    {
-        // Signals are noted before the mode changes, so that none can leave
-        // it changed; the mode is put back before the notes go.
-        signal_notes signals;
-        key_mode mode(terminal_fd);
-        if (signal_notes::working() && mode.set()) {
-            waited outcome = take_input(terminal_fd, signals, mode, nullptr);
-            // An arrow or function key sends an escape sequence, a letter
-            // such as "z" with a caron is two bytes in UTF-8, and a paste is
-            // many bytes, yet each is one press. What follows the first byte
-            // is taken in until the terminal has been quiet for a moment, so
-            // that none of it is left for the shell; a paste that never ends
-            // is cut off after a while.
-            const auto give_up = wait_clock::now() + std::chrono::milliseconds(1500);
-            while (outcome == waited::input) {
-                const auto pause_ends =
-                    std::min(wait_clock::now() + std::chrono::milliseconds(50), give_up);
-                outcome = take_input(terminal_fd, signals, mode, &pause_ends);
-            }
-            // The window was closed: end as the hang-up it is, unless the
-            // program runs immune to it (nohup).
-            if (outcome == waited::hung_up && !signals.ignored_at_start(SIGHUP)) {
-                mode.put_back();
-                signals.end_by(SIGHUP);
-            }
-        }
+    // Signals are noted before the mode changes, so that none can leave it
+    // changed; the mode is put back before the notes go, and both before
+    // the terminal is closed.
+    signal_notes signals;
+    key_mode mode(terminal.get());
+    if (!signals.working() || !mode.set()) {
+        return;
     }
-    close(terminal_fd);
+    waited outcome = take_input(terminal.get(), signals, mode);
+    // An arrow or function key sends an escape sequence, a letter such as
+    // "z" with a caron is two bytes in UTF-8, and a paste is many bytes, yet
+    // each is one press. What follows the first byte is taken in until the
+    // terminal has been quiet for a moment, so that none of it is left for
+    // the shell; a paste that never ends is cut off after a while.
+    const auto give_up = wait_clock::now() + longest_paste;
+    while (outcome == waited::input) {
+        outcome = take_input(terminal.get(), signals, mode,
+                             std::min(wait_clock::now() + quiet_pause, give_up));
+    }
+    // The window was closed: end as the hang-up it is, unless the program
+    // runs immune to it (SIGHUP ignored from the start).
+    if (outcome == waited::hung_up && !signals.ignored_at_start(SIGHUP)) {
+        mode.put_back();
+        signals.end_by(SIGHUP);
+    }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the end-to-end cases over pipes and files against the Windows build
-# under wine.
-#   run_under_wine.sh SUCET_EXE PROGRAM_TESTS
+# Runs the end-to-end tests over pipes and files, all of them, against the
+# Windows build under wine.
+#   run_under_wine.sh SUCET_EXE PIPE_TESTS
 # Windows' text-mode standard streams write each line end as CR LF, and the
 # expected bytes are translated to match. Cases that need a Linux
 # address-space limit are skipped.
@@ -25,4 +25,4 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1
 
 SUCET_TEST_PROGRAM="$exe" SUCET_TEST_RUNNER=wine SUCET_TEST_TEXT_MODE=1 \
-    "$harness" --gtest_filter='*ProgramOverPipes*:*UnwritableOutput*:*InputFile*:*ConsecutiveRuns*:*FileTail*' --gtest_brief=1
+    "$harness" --gtest_brief=1
