@@ -51,45 +51,58 @@ template <typename Visit> void for_each_signal(Visit visit)
 }
 
 // What the handler shares with the loop: the signals noted and not yet
-// acted on, and the pipe that wakes the wait.
+// acted on, and the end of the pipe that wakes the wait.
 std::array<volatile std::sig_atomic_t, NSIG> noted{};
-std::array<int, 2> wake_up_pipe{-1, -1};
+volatile std::sig_atomic_t wake_up_write_end = -1;
 
 extern "C" void note_signal(int signal_number)
 {
     const int saved_errno = errno;
     noted[static_cast<std::size_t>(signal_number)] = 1;
-    [[maybe_unused]] const ssize_t ignored = write(wake_up_pipe[1], "", 1); // full: awake anyway
+    [[maybe_unused]] const ssize_t ignored = write(wake_up_write_end, "", 1); // full: awake anyway
     errno = saved_errno;
 }
 
-void set_action(int signal_number, void (*handler)(int), struct sigaction* previous = nullptr)
+struct sigaction action_of(void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal interrupts what the wait is doing.
-    (void)sigaction(signal_number, &action, previous);
+    return action;
 }
 
 } // namespace
 
-signal_notes::signal_notes()
+signal_meaning meaning_of(int signal_number)
 {
-    if (pipe(wake_up_pipe.data()) != 0) {
-        wake_up_pipe = {-1, -1};
+    if (signal_number == stop_signal) {
+        return signal_meaning::stop;
+    }
+    if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
+        std::end(job_signals)) {
+        return signal_meaning::job_change;
+    }
+    return signal_meaning::ending;
+}
+
+signal_notes::signal_notes() : noting_(action_of(note_signal))
+{
+    if (pipe(pipe_.data()) != 0) {
+        pipe_ = {-1, -1};
         return;
     }
-    for (const int fd : wake_up_pipe) {
+    for (const int fd : pipe_) {
         (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
         (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
+    wake_up_write_end = pipe_[1];
     for_each_signal([this](int signal_number) {
         const auto index = static_cast<std::size_t>(signal_number);
         noted[index] = 0;
         (void)sigaction(signal_number, nullptr, &previous_[index]);
         if (previous_[index].sa_handler != SIG_IGN) {
-            set_action(signal_number, note_signal);
+            (void)sigaction(signal_number, &noting_, nullptr);
         }
     });
 }
@@ -102,19 +115,22 @@ signal_notes::~signal_notes()
             (void)raise(signal_number);
         }
     }
-    for (int& fd : wake_up_pipe) {
-        close(std::exchange(fd, -1));
+    wake_up_write_end = -1;
+    for (int& fd : pipe_) {
+        if (fd >= 0) {
+            close(std::exchange(fd, -1));
+        }
     }
 }
 
 bool signal_notes::working() const
 {
-    return wake_up_pipe[0] >= 0;
+    return pipe_[0] >= 0;
 }
 
 int signal_notes::wake_up_fd() const
 {
-    return wake_up_pipe[0];
+    return pipe_[0];
 }
 
 int signal_notes::take_next()
@@ -123,7 +139,7 @@ int signal_notes::take_next()
     // comes after the look writes a byte of its own, so its wake-up is
     // never taken with an earlier one and lost.
     std::array<char, 64> wake_ups{};
-    while (read(wake_up_pipe[0], wake_ups.data(), wake_ups.size()) > 0) {
+    while (read(pipe_[0], wake_ups.data(), wake_ups.size()) > 0) {
     }
     int found = 0;
     for_each_signal([&found](int signal_number) {
@@ -136,18 +152,6 @@ int signal_notes::take_next()
     return found;
 }
 
-signal_meaning signal_notes::meaning(int signal_number) const
-{
-    if (signal_number == stop_signal) {
-        return signal_meaning::stop;
-    }
-    if (std::find(std::begin(job_signals), std::end(job_signals), signal_number) !=
-        std::end(job_signals)) {
-        return signal_meaning::job_change;
-    }
-    return signal_meaning::ending;
-}
-
 bool signal_notes::ignored_at_start(int signal_number) const
 {
     return previous_[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
@@ -155,17 +159,18 @@ bool signal_notes::ignored_at_start(int signal_number) const
 
 void signal_notes::stop_by(int signal_number)
 {
-    struct sigaction noting {};
-    set_action(signal_number, SIG_DFL, &noting);
+    const struct sigaction default_action = action_of(SIG_DFL);
+    (void)sigaction(signal_number, &default_action, nullptr);
     (void)raise(signal_number);
     // cppcheck-suppress unreachableCode ; raise returns once the process is continued
-    (void)sigaction(signal_number, &noting, nullptr);
+    (void)sigaction(signal_number, &noting_, nullptr);
 }
 
 void signal_notes::end_by(int signal_number)
 {
     put_back_actions();
-    set_action(signal_number, SIG_DFL);
+    const struct sigaction default_action = action_of(SIG_DFL);
+    (void)sigaction(signal_number, &default_action, nullptr);
     (void)raise(signal_number);
     // cppcheck-suppress unreachableCode ; not reached: the signal is not blocked
     _exit(128 + signal_number);

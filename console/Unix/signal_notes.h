@@ -16,6 +16,9 @@ enum class signal_meaning {
     ending,     // its default action ends the process
 };
 
+// What the signal, one the notes take, means to the wait.
+[[nodiscard]] signal_meaning meaning_of(int signal_number);
+
 class signal_notes {
 public:
     // Notes every such signal, except those that were ignored when the
@@ -33,7 +36,6 @@ public:
     [[nodiscard]] int wake_up_fd() const;
     // The next signal noted and not yet acted on, or 0.
     int take_next();
-    [[nodiscard]] signal_meaning meaning(int signal_number) const;
     [[nodiscard]] bool ignored_at_start(int signal_number) const;
 
     // Stops the process by the signal's default action; returns once it is
@@ -47,5 +49,7 @@ public:
 private:
     void put_back_actions();
 
-    std::array<struct sigaction, NSIG> previous_{};
+    struct sigaction noting_ {};                    // the action that notes a signal
+    std::array<int, 2> pipe_{-1, -1};               // read end, write end
+    std::array<struct sigaction, NSIG> previous_{}; // to put back
 };

@@ -181,7 +181,7 @@ private:
 bool act_on_signals(signal_notes& signals, key_mode& mode)
 {
     while (const int signal_number = signals.take_next()) {
-        switch (signals.meaning(signal_number)) {
+        switch (meaning_of(signal_number)) {
         case signal_meaning::stop:
             mode.put_back();
             signals.stop_by(signal_number);
