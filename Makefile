@@ -24,7 +24,7 @@
 #   make bench  time the program against a minimal reader on large inputs,
 #               built with libstdc++ and with libc++; fails when a goal is
 #               missed (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets
-#               the runs)
+#               the runs, BENCH_INSTRUCTIONS=1 counts instructions with valgrind)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -134,7 +134,8 @@ bench:
 	    --pair libc++ build/release-libcxx/sucet build/release-libcxx/bench/baseline \
 	    --make-input build/release/bench/make_input \
 	    --measure build/release/bench/measure \
-	    --directory build/bench-inputs --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
+	    --directory build/bench-inputs --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS) \
+	    $(if $(BENCH_INSTRUCTIONS),--instructions)
 
 clean:
 	rm -rf build

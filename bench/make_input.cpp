@@ -1,7 +1,10 @@
 // Writes a benchmark input to standard output: the count on one line, then
-// array a on one line, then array b. Elements are uniformly random over the
-// whole int32_t range, from a fixed seed, so every run sees the same text.
-//   make_input COUNT [SEED]
+// array a on one line, then array b, from a fixed seed, so every run sees
+// the same text. The elements are of one kind:
+//   full   uniformly random over the whole int32_t range (the default)
+//   small  uniformly random from 0 to 999
+//   zeros  the whole range, each with 0 to 12 leading zeros after its sign
+//   make_input COUNT [KIND [SEED]]
 
 #include <charconv>
 #include <cstdint>
@@ -9,18 +12,22 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        (void)std::fputs("usage: make_input COUNT [SEED]\n", stderr);
+    const std::string_view kind = argc > 2 ? argv[2] : "full";
+    if (argc < 2 || (kind != "full" && kind != "small" && kind != "zeros")) {
+        (void)std::fputs("usage: make_input COUNT [full|small|zeros [SEED]]\n", stderr);
         return 2;
     }
     const auto count = std::strtoull(argv[1], nullptr, 10);
-    const auto seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261221U;
+    const auto seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261221U;
     std::mt19937_64 random(seed);
-    std::uniform_int_distribution<std::int32_t> element(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<std::int32_t> element(kind == "small" ? 0 : INT32_MIN,
+                                                        kind == "small" ? 999 : INT32_MAX);
+    std::uniform_int_distribution<int> leading_zeros(0, 12);
 
     std::vector<char> line;
     line.reserve(1 << 20);
@@ -35,8 +42,17 @@ int main(int argc, char** argv)
     for (int array = 0; array < 2; ++array) {
         for (unsigned long long i = 0; i < count; ++i) {
             char number[16];
-            char* end = std::to_chars(number, number + sizeof number, element(random)).ptr;
-            line.insert(line.end(), number, end);
+            const std::int32_t value = element(random);
+            char* end = std::to_chars(number, number + sizeof number, value).ptr;
+            const char* digits = number;
+            if (value < 0) {
+                line.push_back('-');
+                ++digits;
+            }
+            if (kind == "zeros") {
+                line.insert(line.end(), static_cast<std::size_t>(leading_zeros(random)), '0');
+            }
+            line.insert(line.end(), digits, static_cast<const char*>(end));
             line.push_back(i + 1 < count ? ' ' : '\n');
             if (line.size() > (1 << 20) - 16) {
                 flush();

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "arith/add_arrays.h"
-#include "console/decimal.h"
 #include "console/page_memory.h"
 
 namespace {
@@ -53,7 +52,8 @@ class output_writer {
 public:
     static constexpr std::size_t piece_size = std::size_t{1} << 16;
 
-    output_writer(byte_sink& sink, std::span<char, piece_size> piece) : sink_(sink), piece_(piece)
+    output_writer(byte_sink& sink, std::span<char, piece_size> piece, const number_kernels& kernels)
+        : sink_(sink), piece_(piece), kernels_(kernels)
     {
     }
 
@@ -73,30 +73,22 @@ public:
         text(digits.of(value));
     }
 
-    // Each value followed by one blank: formatted straight into the piece,
-    // since going through text() per number would cost more than the sum.
-    // Stops at a failed write.
+    // Each value followed by one blank, formatted straight into the piece
+    // by the kernels, a piece at a time. Stops at a failed write.
     bool elements(std::uint32_t count, const std::int32_t* values)
     {
-        // What the formatter may touch, and the blank after the number.
-        constexpr std::ptrdiff_t room = decimal::write_room + 1;
-        // The position is a local, held in a register: a member would be
-        // stored and loaded again after every character written, since a
-        // character store may change any object.
-        char* out = piece_.data() + used_;
-        char* const piece_end = piece_.data() + piece_.size();
-        for (std::uint32_t index = 0; index < count; ++index) {
-            if (piece_end - out < room) {
-                used_ = static_cast<std::size_t>(out - piece_.data());
-                if (!write_piece()) {
-                    return false;
-                }
-                out = piece_.data();
+        std::size_t left = count;
+        while (left > 0) {
+            char* out = piece_.data() + used_;
+            const std::size_t written =
+                kernels_.write_numbers(out, piece_.data() + piece_.size(), values, left);
+            used_ = static_cast<std::size_t>(out - piece_.data());
+            values += written;
+            left -= written;
+            if (left > 0 && !write_piece()) {
+                return false;
             }
-            out = decimal::write_int32(out, values[index]);
-            *out++ = ' ';
         }
-        used_ = static_cast<std::size_t>(out - piece_.data());
         return true;
     }
 
@@ -116,6 +108,7 @@ private:
 
     byte_sink& sink_;
     std::span<char, piece_size> piece_;
+    const number_kernels& kernels_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };
@@ -226,7 +219,7 @@ element_array read_array(number_reader& reader, output_writer& out, byte_sink& e
         return nullptr;
     }
     std::uint32_t elements_read = 0;
-    if (const read_status status = reader.read(count, elements.get(), elements_read);
+    if (const read_status status = reader.read_elements(count, elements.get(), elements_read);
         status != read_status::ok) {
         fail_element(err, status, array_name, elements_read + 1);
         return nullptr;
@@ -236,18 +229,19 @@ element_array read_array(number_reader& reader, output_writer& out, byte_sink& e
 
 } // namespace
 
-int run_dialog(byte_source& in, byte_sink& out, byte_sink& err, std::size_t input_buffer_size)
+int run_dialog(byte_source& in, byte_sink& out, byte_sink& err, std::size_t input_buffer_size,
+               const number_kernels& kernels)
 {
-    number_reader reader(in, input_buffer_size);
+    number_reader reader(in, input_buffer_size, kernels);
     std::array<char, output_writer::piece_size> output_piece;
-    output_writer writer(out, output_piece);
+    output_writer writer(out, output_piece, kernels);
 
     writer.text("\nZadajte pocet prvkov poli a a b: ");
     if (!writer.flush()) {
         return fail_write(err);
     }
     std::uint32_t count = 0;
-    if (const read_status status = reader.read(count); status != read_status::ok) {
+    if (const read_status status = reader.read_count(count); status != read_status::ok) {
         return fail_count(err, status);
     }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "console/byte_streams.h"
+#include "console/number_kernels.h"
 #include "console/number_reader.h"
 
 // The whole conversation: asks for the count, reads the arrays a and b from
@@ -15,6 +16,8 @@
 // what it read past the last number back to in and returns EXIT_SUCCESS.
 //
 // input_buffer_size sizes the chunks input is read in; tests make it small to
-// put numbers across chunk boundaries.
+// put numbers across chunk boundaries. The kernels read and write the
+// numbers: the best the processor runs, unless a test asks for another.
 int run_dialog(byte_source& in, byte_sink& out, byte_sink& err,
-               std::size_t input_buffer_size = number_reader::default_capacity);
+               std::size_t input_buffer_size = number_reader::default_capacity,
+               const number_kernels& kernels = best_kernels());

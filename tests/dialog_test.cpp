@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialog_cases.h"
+#include "kernel_names.h"
 #include "memory_streams.h"
 #include "planned_allocations.h"
 
@@ -33,20 +34,24 @@ struct dialog_run {
 };
 
 dialog_run run_in_memory(piecewise_source& in,
-                         std::size_t buffer_size = number_reader::default_capacity)
+                         std::size_t buffer_size = number_reader::default_capacity,
+                         const number_kernels& kernels = best_kernels())
 {
     dialog_run run;
-    run.status = run_dialog(in, run.out, run.err, buffer_size);
+    run.status = run_dialog(in, run.out, run.err, buffer_size, kernels);
     return run;
 }
 
-class DialogInMemory : public testing::TestWithParam<std::tuple<dialog_case, std::size_t>> {};
+// The whole table, with every implementation of the number kernels that
+// the processor runs.
+class DialogInMemory
+    : public testing::TestWithParam<std::tuple<dialog_case, std::size_t, const number_kernels*>> {};
 
 TEST_P(DialogInMemory, GivesExactOutputAndStatus)
 {
-    const auto& [test, piece_size] = GetParam();
+    const auto& [test, piece_size, kernels] = GetParam();
     piecewise_source in(test.input, piece_size);
-    const dialog_run run = run_in_memory(in);
+    const dialog_run run = run_in_memory(in, number_reader::default_capacity, *kernels);
 
     EXPECT_EQ(run.out.str(), test.out);
     EXPECT_EQ(run.err.str(), test.err);
@@ -60,10 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
                          testing::Combine(testing::ValuesIn(dialog_cases::all()),
                                           testing::Values(std::size_t{1}, std::size_t{2},
                                                           std::size_t{3}, std::size_t{7},
-                                                          std::size_t{1} << 20)),
+                                                          std::size_t{1} << 20),
+                                          testing::ValuesIn(supported_kernels())),
                          [](const auto& test_info) {
                              return std::get<0>(test_info.param).name + "_Pieces" +
-                                    std::to_string(std::get<1>(test_info.param));
+                                    std::to_string(std::get<1>(test_info.param)) + "_" +
+                                    test_support::kernel_name(*std::get<2>(test_info.param));
                          });
 
 // The reader never asks for input beyond the last element of b: a source

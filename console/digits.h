@@ -1,55 +1,22 @@
 #pragma once
 
-// Decimal digits read and written eight at a time in a 64-bit word (SWAR:
-// SIMD within a register), in portable C++: the words are loaded and stored
-// through std::memcpy, so alignment does not matter, and held in the
-// register with the first character in the lowest byte whatever the
-// machine's byte order.
+// Decimal digits read and written eight at a time in a 64-bit word of
+// characters (see words.h), in portable C++.
 
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "console/words.h"
 
 namespace decimal {
 
-inline constexpr std::uint64_t every_byte(std::uint8_t byte)
-{
-    return 0x0101010101010101U * byte;
-}
-
-inline constexpr std::uint64_t reversed_bytes(std::uint64_t word)
-{
-    word = (word & 0x00ff00ff00ff00ffU) << 8 | ((word >> 8) & 0x00ff00ff00ff00ffU);
-    word = (word & 0x0000ffff0000ffffU) << 16 | ((word >> 16) & 0x0000ffff0000ffffU);
-    return word << 32 | word >> 32;
-}
-
-// The 8 bytes at text, text[0] in the lowest byte.
-inline std::uint64_t load_eight(const char* text)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, text, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = reversed_bytes(word);
-    }
-    return word;
-}
-
-// Stores word's lowest byte first.
-inline void store_eight(char* out, std::uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        word = reversed_bytes(word);
-    }
-    std::memcpy(out, &word, sizeof word);
-}
-
 // The characters of word as digit values: a digit becomes 0 to 9 in its
-// byte, any other character a value of 10 or more.
+// byte, any other character a value of 10 or more. XOR rather than
+// subtraction, so that no byte borrows from its neighbour: '0' to '9' are
+// 0x30 to 0x39, whose low four bits are the digit.
 inline constexpr std::uint64_t digit_values(std::uint64_t characters)
 {
-    return characters ^ every_byte('0');
+    return characters ^ swar::every_byte('0');
 }
 
 // Nonzero when some byte of a word of digit values is above 9 (a
@@ -59,45 +26,8 @@ inline constexpr std::uint64_t digit_values(std::uint64_t characters)
 // top bit has caught: the bytes are not told apart, but "any" is exact.
 inline constexpr std::uint64_t any_above_nine(std::uint64_t values)
 {
-    return ((values + every_byte(0x76)) | values) & every_byte(0x80);
+    return ((values + swar::every_byte(0x76)) | values) & swar::every_byte(0x80);
 }
-
-// The bytes of word that are whitespace of the "C" locale (space, tab,
-// line feed, vertical tab, form feed, carriage return): 0x80 in each of
-// them, 0 elsewhere.
-inline constexpr std::uint64_t space_bytes(std::uint64_t word)
-{
-    // On the low seven bits of each byte, where no addition below carries
-    // into the next byte; bytes with the top bit set are never whitespace.
-    const std::uint64_t low = word & every_byte(0x7f);
-    const std::uint64_t not_space = (low ^ every_byte(' ')) + every_byte(0x7f); // top bit: not ' '
-    const std::uint64_t from_tab = low + every_byte(0x80 - '\t');               // top bit: >= '\t'
-    const std::uint64_t past_return = low + every_byte(0x80 - '\r' - 1);        // top bit: > '\r'
-    return (~not_space | (from_tab & ~past_return)) & ~word & every_byte(0x80);
-}
-
-// One bit for each byte of a mask of 0x80 bytes, bit i for byte i.
-inline std::uint8_t byte_bits(std::uint64_t top_bits)
-{
-    // The multiplication moves bit 8i + 7 to bit 56 + i; every other
-    // product of bits lands on a bit of its own outside the top byte (or
-    // past the word), so nothing carries into it.
-    return static_cast<std::uint8_t>((top_bits * 0x0002040810204081U) >> 56);
-}
-
-// A mask of the last count (0 to 8) bytes of a word: where the last count
-// characters of the 8 at some address are.
-inline constexpr std::array<std::uint64_t, 9> last_bytes = {
-    0,
-    0xff00000000000000U,
-    0xffff000000000000U,
-    0xffffff0000000000U,
-    0xffffffff00000000U,
-    0xffffffffff000000U,
-    0xffffffffffff0000U,
-    0xffffffffffffff00U,
-    0xffffffffffffffffU,
-};
 
 // The value of 8 digit values (0 to 9 in each byte) as one decimal
 // number, the first the most significant; zero bytes read as leading zeros.
@@ -144,17 +74,17 @@ inline char* write_int32(char* out, std::int32_t value)
         // nine and ten digits are alike common. The second store lands on
         // the first when there is one digit.
         const std::uint32_t top = magnitude / 100'000'000; // 1 to 42
-        const std::uint32_t two_digits = (top + 54) >> 6;  // top >= 10, as arithmetic
+        const auto two_digits = static_cast<std::uint32_t>(top >= 10);
         out[0] = static_cast<char>('0' + top / 10);
         out[two_digits] = static_cast<char>('0' + top % 10);
         out += 1 + two_digits;
-        store_eight(out, eight_digits(magnitude % 100'000'000) | every_byte('0'));
+        swar::store_eight(out, eight_digits(magnitude % 100'000'000) | swar::every_byte('0'));
         return out + 8;
     }
     const std::uint64_t digits = eight_digits(magnitude);
     // The leading zeros are the low zero bytes; the last digit always stays.
     const int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
-    store_eight(out, (digits | every_byte('0')) >> (8 * leading_zeros));
+    swar::store_eight(out, (digits | swar::every_byte('0')) >> (8 * leading_zeros));
     return out + (8 - leading_zeros);
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+// The loop over windows that every implementation of read_windows shares,
+// with its two operations as a parameter:
+//   static std::uint64_t Ops::space_bits(const char* window)
+//       one bit for each of the window_size bytes, set for whitespace;
+//   static token_outcome Ops::parse(const char* token, int length,
+//                                   std::int32_t& value)
+//       one token, read or refused, or left for the slow path.
+// Each implementation's file includes this after it has made its
+// processor's instructions available, and instantiates it with an Ops of
+// its own. The kernels' headers define everything in an unnamed namespace,
+// so that each file has copies of its own, built for its instructions: an
+// inline function shared among files built for different processors could
+// be linked from the wrong one.
+//
+// A window's tokens are found from its whitespace bits alone, so finding
+// the next number never waits for the one before.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "console/number_kernels.h"
+
+namespace kernels {
+namespace {
+
+template <typename Ops>
+token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
+                           const std::int32_t* last)
+{
+    // Locals, held in registers: through the references, every store of an
+    // element would make the compiler store and load them again.
+    const char* at = cursor;
+    std::int32_t* to = out;
+    token_outcome outcome = token_outcome::read;
+    while (to != last && end - at >= static_cast<std::ptrdiff_t>(window_size)) {
+        const char* const window = at;
+        const std::uint64_t spaces = Ops::space_bits(window);
+        std::uint64_t starts = ~spaces & (spaces << 1 | 1);
+        std::uint64_t ends = spaces & ~spaces << 1;
+        at = window + window_size; // whitespace to its end, unless the loop stops sooner
+        for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+            const int start = std::countr_zero(starts);
+            if (ends == 0) {
+                // The next window starts with this token, unless it fills
+                // this one.
+                at = window + start;
+                if (start == 0) {
+                    outcome = token_outcome::for_the_slow_path;
+                }
+                break;
+            }
+            const int stop = std::countr_zero(ends);
+            outcome = Ops::parse(window + start, stop - start, *to);
+            if (outcome != token_outcome::read) {
+                at = window + start;
+                break;
+            }
+            if (++to == last) {
+                at = window + stop; // the whitespace that ended the number stays unread
+                break;
+            }
+        }
+        if (outcome != token_outcome::read) {
+            break;
+        }
+    }
+    cursor = at;
+    out = to;
+    return outcome;
+}
+
+// Writes numbers with Format::write(char* out, std::int32_t value), which
+// returns the end of what it wrote, each followed by a blank.
+template <typename Format>
+std::size_t write_numbers(char*& out, const char* out_end, const std::int32_t* values,
+                          std::size_t count)
+{
+    char* at = out; // in a register, as above
+    std::size_t written = 0;
+    for (; written < count && out_end - at >= write_numbers_room; ++written) {
+        at = Format::write(at, values[written]);
+        *at++ = ' ';
+    }
+    out = at;
+    return written;
+}
+
+} // namespace
+} // namespace kernels

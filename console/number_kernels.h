@@ -1,0 +1,67 @@
+#pragma once
+
+// The two hot loops of the program, reading elements a window of input at
+// a time and writing the sums, in one implementation per kind of vector
+// unit: portable C++ that runs anywhere (the reference for the others),
+// SSE2 and SSE4.1 on x86-64, NEON on arm64. The best one the processor
+// runs is chosen once, and called once per array or per piece of output,
+// never per number.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Elements are read a window of this many bytes at a time where that much
+// input is in view.
+inline constexpr std::size_t window_size = 64;
+
+// The longest token that is read in place; longer ones (many leading
+// zeros) are read a character at a time.
+inline constexpr int longest_token_in_view = 32;
+
+// Bytes before a token's end that may be looked at, also in front of the
+// input: the buffer keeps this much room before it.
+inline constexpr std::size_t room_before_input = 32;
+
+enum class token_outcome {
+    read,              // the numbers asked for, or every one that ends in view
+    bad_value,         // the token at the cursor is not an element
+    for_the_slow_path, // the token at the cursor is to be read a character at a time
+};
+
+struct number_kernels {
+    const char* name;
+
+    // Reads the elements that end in windows of window_size bytes from
+    // cursor on, window after window while a whole window lies before end,
+    // into [out, last), moving both on; every byte before a token's end
+    // back to room_before_input bytes may be looked at. Stops at the first
+    // token it cannot read (cursor at its start), or before a token that
+    // goes on past what is in view. A token starts where a byte is not
+    // whitespace and the one before it is (or at the cursor, which is at
+    // whitespace or at a token's start), and ends at the next whitespace;
+    // anything else, control characters among it, is part of a token.
+    token_outcome (*read_windows)(const char*& cursor, const char* end, std::int32_t*& out,
+                                  const std::int32_t* last);
+
+    // Writes the values from values[0] on, each followed by one blank, at
+    // out, for as long as there are values and write_numbers_room bytes
+    // left before out_end, moving out on; returns how many it wrote.
+    std::size_t (*write_numbers)(char*& out, const char* out_end, const std::int32_t* values,
+                                 std::size_t count);
+};
+
+// What writing one number may touch: a sign, ten digits, the blank, and
+// the slack of wide stores.
+inline constexpr std::ptrdiff_t write_numbers_room = 32;
+
+// The portable implementation, which every build has.
+const number_kernels& portable_kernels();
+
+// The best implementation this build has that the processor runs, chosen
+// at the first call.
+const number_kernels& best_kernels();
+
+// Every implementation this build has that the processor runs, the
+// portable one first: for tests and the benchmark to compare them.
+std::vector<const number_kernels*> supported_kernels();

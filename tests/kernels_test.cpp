@@ -1,0 +1,334 @@
+// Every implementation of the number kernels that this processor runs,
+// checked against std::from_chars and std::to_chars, and so against the
+// portable one: every byte value in every place of tokens of every length
+// from 1 to 40 characters, with anything before them; the range limits and
+// one past them, with leading zeros and signs; long arrays of random
+// numbers through the reader; and the writing of numbers.
+
+#include "console/number_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/number_reader.h"
+#include "kernel_names.h"
+#include "memory_streams.h"
+
+namespace {
+
+bool is_space(char c)
+{
+    return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
+}
+
+std::string standard_decimal(std::int64_t value)
+{
+    std::array<char, 24> text{};
+    char* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return {text.data(), end};
+}
+
+// What std::from_chars makes of one token as an element, after the
+// reader's own rules: a plus sign allowed, and the whole token used.
+std::string standard_reading(std::string_view token)
+{
+    const char* first = token.data();
+    const char* const last = token.data() + token.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first == '-') {
+            return "bad";
+        }
+    }
+    std::int32_t value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    return error == std::errc() && stop == last ? "ok " + standard_decimal(value) : "bad";
+}
+
+class NumberKernels : public testing::TestWithParam<const number_kernels*> {
+protected:
+    [[nodiscard]] const number_kernels& kernels() const { return *GetParam(); }
+
+    // The kernels on one token, in a window: before it, the room before
+    // the input filled with digits and one blank, as the end of an earlier
+    // number; after it, blanks to the window's end and beyond. What they
+    // make of it: "ok" with the value, "bad", or "slow" for a token left
+    // to the reader's slow path.
+    [[nodiscard]] std::string windows_reading(std::string_view token) const
+    {
+        std::string text(room_before_input - 1, '9');
+        text += ' ';
+        const std::size_t start = text.size();
+        text += token;
+        text.append(2 * window_size, ' ');
+        const char* cursor = text.data() + start;
+        std::int32_t value = 0;
+        std::int32_t* out = &value;
+        const token_outcome outcome =
+            kernels().read_windows(cursor, text.data() + text.size(), out, &value + 1);
+        if (outcome == token_outcome::bad_value) {
+            return "bad";
+        }
+        if (outcome == token_outcome::for_the_slow_path) {
+            return "slow";
+        }
+        return out == &value + 1 ? "ok " + standard_decimal(value) : "nothing read";
+    }
+
+    // What the kernels should make of the token.
+    static std::string expected_reading(std::string_view token)
+    {
+        return token.size() > static_cast<std::size_t>(longest_token_in_view)
+                   ? "slow"
+                   : standard_reading(token);
+    }
+
+    // The reader with these kernels on every element of text, in one piece:
+    // "ok" with each value, or why it stopped.
+    [[nodiscard]] std::vector<std::string> read_all(const std::string& text) const
+    {
+        piecewise_source source(text, text.size());
+        number_reader reader(source, text.size() + 1, kernels());
+        std::vector<std::string> results;
+        for (;;) {
+            std::int32_t value = 0;
+            std::uint32_t read = 0;
+            const read_status status = reader.read_elements(1, &value, read);
+            if (status == read_status::end_of_input) {
+                return results;
+            }
+            results.push_back(status == read_status::ok ? "ok " + standard_decimal(value) : "bad");
+            if (status != read_status::ok) {
+                return results;
+            }
+        }
+    }
+
+    // One token read in a window by the kernels, and by the reader first
+    // and second in its input, with a window's worth behind it: as
+    // std::from_chars reads it.
+    void expect_read_like_from_chars(const std::string& token) const
+    {
+        EXPECT_EQ(windows_reading(token), expected_reading(token)) << "'" << token << "'";
+        const std::string padding(window_size, ' ');
+        const std::vector<std::string> alone = read_all(token + padding);
+        const std::vector<std::string> second = read_all("0 " + token + padding);
+        ASSERT_EQ(alone.size(), 1U) << token;
+        ASSERT_EQ(second.size(), 2U) << token;
+        EXPECT_EQ(alone.back(), standard_reading(token)) << "'" << token << "'";
+        EXPECT_EQ(second.back(), standard_reading(token)) << "'0 " << token << "'";
+    }
+};
+
+// Values around every power of ten and the ends of the range, and one
+// past them.
+std::vector<std::int64_t> boundary_values()
+{
+    std::vector<std::int64_t> values = {0,
+                                        1,
+                                        -1,
+                                        std::numeric_limits<std::int32_t>::max(),
+                                        std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+                                        std::numeric_limits<std::int32_t>::min(),
+                                        std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1,
+                                        4294967295,
+                                        4294967296};
+    for (std::int64_t power = 1; power <= 100'000'000'000; power *= 10) {
+        for (const std::int64_t value : {power - 1, power, power + 1}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
+    return values;
+}
+
+TEST_P(NumberKernels, ReadBoundariesLikeFromChars)
+{
+    for (const std::int64_t value : boundary_values()) {
+        const std::string digits = standard_decimal(std::abs(value));
+        const std::string sign = value < 0 ? "-" : "";
+        for (const std::size_t zeros : {0, 1, 6, 7, 12, 20, 21, 22, 30}) {
+            const std::string zero_run(zeros, '0');
+            expect_read_like_from_chars(sign + zero_run + digits);
+            if (value >= 0) {
+                expect_read_like_from_chars("+" + zero_run + digits);
+            }
+        }
+    }
+    const std::vector<std::string> others = {"+",
+                                             "-",
+                                             "+-1",
+                                             "-+1",
+                                             "--1",
+                                             "++1",
+                                             "0",
+                                             "-0",
+                                             "+0",
+                                             std::string(32, '0'),
+                                             std::string(33, '0'),
+                                             "-" + std::string(31, '0'),
+                                             "-" + std::string(32, '0')};
+    for (const std::string& token : others) {
+        expect_read_like_from_chars(token);
+    }
+}
+
+// A token of the given length whose value is in range: leading zeros, then
+// up to nine digits.
+std::string token_of_length(std::size_t length)
+{
+    const std::string digits = "123456789";
+    const std::size_t significant = std::min(length, digits.size());
+    return std::string(length - significant, '0') + digits.substr(0, significant);
+}
+
+// Every byte that is not a digit or whitespace, in every place of tokens of
+// every length from 1 to 40 characters: always refused (or for a sign in
+// front, taken as a sign), never taken for a digit value; past 32
+// characters, left to the slow path.
+TEST_P(NumberKernels, RefuseAnyOtherByteInEveryPlaceOfEveryLength)
+{
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string token = token_of_length(length);
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            if ((c >= '0' && c <= '9') || is_space(c)) {
+                continue;
+            }
+            for (std::size_t place = 0; place < token.size(); ++place) {
+                std::string text = token;
+                text[place] = c;
+                ASSERT_EQ(windows_reading(text), expected_reading(text))
+                    << "byte " << byte << " at " << place << " of " << length;
+            }
+        }
+    }
+}
+
+// Every length from 1 to 40 characters, with each sign, through the
+// kernels and the reader.
+TEST_P(NumberKernels, ReadEveryLength)
+{
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string token = token_of_length(length);
+        for (const std::string sign : {"", "+", "-"}) {
+            expect_read_like_from_chars(sign + token);
+        }
+    }
+}
+
+// A long array, read as the dialog reads one, with numbers of every length,
+// leading zeros and every kind of whitespace between them, across windows
+// and the buffer's refills.
+TEST_P(NumberKernels, ReadRandomNumbersLikeFromChars)
+{
+    constexpr std::uint32_t count = 300'000;
+    const char* const separators[] = {" ", "\n", "  ", "\t", "\r\n", " \v\f "};
+    std::mt19937_64 random(1221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
+    std::string text;
+    std::vector<std::int32_t> expected;
+    for (std::uint32_t round = 0; round < count; ++round) {
+        const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
+        const std::string digits = standard_decimal(std::abs(std::int64_t{value}));
+        text += value < 0 ? "-" : round % 7 != 0 ? "" : "+";
+        text.append(round % 3 == 0 ? 0 : random() % 24, '0');
+        text += digits;
+        text += separators[random() % std::size(separators)];
+        expected.push_back(value);
+    }
+    for (const std::size_t piece_size : {text.size(), std::size_t{1000}}) {
+        piecewise_source source(text, piece_size);
+        number_reader reader(source, 4096, kernels());
+        std::vector<std::int32_t> values(count);
+        std::uint32_t values_read = 0;
+        EXPECT_EQ(reader.read_elements(count, values.data(), values_read), read_status::ok);
+        ASSERT_EQ(values_read, count);
+        for (std::uint32_t index = 0; index < count; ++index) {
+            ASSERT_EQ(values[index], expected[index]) << "number " << index;
+        }
+    }
+}
+
+// The numbers written, each followed by a blank, as std::to_chars writes
+// them; never past the room asked for, and stopping where it runs out.
+TEST_P(NumberKernels, WriteNumbersLikeToChars)
+{
+    std::vector<std::int32_t> values;
+    for (const std::int64_t value : boundary_values()) {
+        if (value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            values.push_back(static_cast<std::int32_t>(value));
+        }
+    }
+    std::mt19937 random(20261221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
+    std::uniform_int_distribution<std::int32_t> any_value(std::numeric_limits<std::int32_t>::min());
+    for (int round = 0; round < 200'000; ++round) {
+        // Spread over every length, not only the ten-digit values that most
+        // of the range has.
+        values.push_back(any_value(random) >> (round % 32));
+    }
+    std::string expected;
+    for (const std::int32_t value : values) {
+        expected += standard_decimal(value) + " ";
+    }
+    // Room for all, and room for few at a time.
+    for (const std::size_t room : {expected.size() + write_numbers_room, std::size_t{100}}) {
+        std::string written;
+        std::vector<char> piece(room);
+        std::size_t done = 0;
+        while (done < values.size()) {
+            char* out = piece.data();
+            const std::size_t count = kernels().write_numbers(
+                out, piece.data() + piece.size(), values.data() + done, values.size() - done);
+            ASSERT_GT(count, 0U);
+            ASSERT_LE(out, piece.data() + piece.size());
+            written.append(piece.data(), out);
+            done += count;
+        }
+        EXPECT_EQ(written, expected) << "room of " << room;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Supported, NumberKernels, testing::ValuesIn(supported_kernels()),
+                         [](const auto& test_info) {
+                             return test_support::kernel_name(*test_info.param);
+                         });
+
+// The count is read a character at a time, as std::from_chars reads it.
+TEST(CountReading, ReadsLikeFromChars)
+{
+    for (const std::int64_t value : boundary_values()) {
+        for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
+            const std::string token =
+                prefix + (value < 0 ? "-" : "") + standard_decimal(std::abs(value));
+            std::uint32_t expected = 0;
+            // One plus sign is allowed, and the whole token used.
+            const char* first = token.data() + (token.front() == '+' ? 1 : 0);
+            const char* const last = token.data() + token.size();
+            const auto [stop, error] = std::from_chars(first, last, expected);
+            const bool valid = error == std::errc() && stop == last;
+            piecewise_source source(token + " ", token.size() + 1);
+            number_reader reader(source, 64);
+            std::uint32_t count = 0;
+            const read_status status = reader.read_count(count);
+            EXPECT_EQ(status == read_status::ok, valid) << token;
+            if (valid) {
+                EXPECT_EQ(count, expected) << token;
+            }
+        }
+    }
+}
+
+} // namespace
