@@ -157,9 +157,13 @@ def measure_size(args, kind, count, per_element):
                      "the program's output differs from the baseline's")
 
     times = {label: ([], [], []) for label, _, _ in args.pair}
-    # In turn, so that a change in the machine's load touches all alike.
-    for _ in range(args.runs):
-        for label, program, baseline in args.pair:
+    # In turn, so that a change in the machine's load touches all alike,
+    # and each pair first in as many rounds as the others: on a virtual
+    # machine the first run of a round can find its memory handed back to
+    # the host, and pay for taking it again.
+    for run in range(args.runs):
+        shift = run % len(args.pair)
+        for label, program, baseline in args.pair[shift:] + args.pair[:shift]:
             program_times, baseline_times, peaks = times[label]
             seconds, peak = timed_run(args.measure, program, path)
             program_times.append(seconds)

@@ -3,8 +3,11 @@
 // Decimal digits read and written eight at a time in a 64-bit word of
 // characters (see words.h), in portable C++.
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/words.h"
 
@@ -55,6 +58,30 @@ inline std::uint64_t eight_digits(std::uint32_t value)
     return tens | (pairs - 10 * tens) << 8;
 }
 
+// The four decimal digits of value (below 10^4), leading zeros included,
+// one per byte of a 32-bit word, the first in the lowest byte: the last two
+// steps of eight_digits.
+inline std::uint32_t four_digits(std::uint32_t value)
+{
+    const std::uint32_t high_pair = value * 5243 >> 19; // value / 100
+    const std::uint32_t pairs = high_pair | (value - 100 * high_pair) << 16;
+    const std::uint32_t tens = (pairs * 103 >> 10) & 0x000f000fU;
+    return tens | (pairs - 10 * tens) << 8;
+}
+
+// The one or two characters of a number below 100 written in front of
+// others: for a number below 10, its digit and a byte that the next store
+// covers.
+inline constexpr auto leading_pairs = [] {
+    std::array<std::array<char, 2>, 100> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value) {
+        pairs.at(value) = value < 10 ? std::array<char, 2>{static_cast<char>('0' + value), '0'}
+                                     : std::array<char, 2>{static_cast<char>('0' + value / 10),
+                                                           static_cast<char>('0' + value % 10)};
+    }
+    return pairs;
+}();
+
 // Room that write_int32 may touch: a sign, ten digits, and the slack of its
 // last 8-byte store.
 inline constexpr int write_room = 16;
@@ -70,16 +97,22 @@ inline char* write_int32(char* out, std::int32_t value)
     *out = '-';
     out += value < 0 ? 1 : 0;
     if (magnitude >= 100'000'000) {
-        // One or two digits in front of the last eight, without a branch:
-        // nine and ten digits are alike common. The second store lands on
-        // the first when there is one digit.
+        // One or two digits in front of the last eight, from a table and
+        // without a branch: nine and ten digits are alike common. With one,
+        // the eight digits' store covers the table's second byte.
         const std::uint32_t top = magnitude / 100'000'000; // 1 to 42
-        const auto two_digits = static_cast<std::uint32_t>(top >= 10);
-        out[0] = static_cast<char>('0' + top / 10);
-        out[two_digits] = static_cast<char>('0' + top % 10);
-        out += 1 + two_digits;
+        std::memcpy(out, leading_pairs[top].data(), 2);
+        out += 1 + static_cast<int>(top >= 10);
         swar::store_eight(out, eight_digits(magnitude % 100'000'000) | swar::every_byte('0'));
         return out + 8;
+    }
+    if (magnitude < 10'000) {
+        // Small numbers, in a 32-bit word: half the steps.
+        const std::uint32_t digits = four_digits(magnitude);
+        const int leading_zeros = std::countr_zero(digits | std::uint32_t{1} << 24) / 8;
+        const std::uint32_t text = (digits | 0x30303030U) >> (8 * leading_zeros);
+        swar::store_four(out, text);
+        return out + (4 - leading_zeros);
     }
     const std::uint64_t digits = eight_digits(magnitude);
     // The leading zeros are the low zero bytes; the last digit always stays.

@@ -35,6 +35,15 @@ inline std::uint64_t load_eight(const char* text)
     return word;
 }
 
+// Stores the four bytes of word, its lowest first.
+inline void store_four(char* out, std::uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        word = static_cast<std::uint32_t>(reversed_bytes(word) >> 32);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
 // Stores word's lowest byte first.
 inline void store_eight(char* out, std::uint64_t word)
 {

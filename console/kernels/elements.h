@@ -3,6 +3,7 @@
 // An element from its sign and magnitude, as every implementation of the
 // kernels takes it.
 
+#include <array>
 #include <cstdint>
 
 namespace kernels {
@@ -23,6 +24,27 @@ inline constexpr std::int32_t element_of(std::uint32_t minus, std::uint64_t magn
     const std::uint32_t sign_bits = 0U - minus;
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ sign_bits) -
                                      sign_bits);
+}
+
+// What a token's first character says of its sign: how many characters it
+// takes (0 or 1), and 1 for a minus.
+struct sign {
+    int length;
+    std::uint32_t minus;
+};
+
+inline constexpr std::array<std::uint8_t, 256> sign_kinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[static_cast<unsigned char>('+')] = 1;
+    kinds[static_cast<unsigned char>('-')] = 3;
+    return kinds;
+}();
+
+// One table load rather than two compares and the arithmetic on them.
+inline sign sign_of(char first)
+{
+    const std::uint8_t kind = sign_kinds[static_cast<unsigned char>(first)];
+    return {kind & 1, static_cast<std::uint32_t>(kind >> 1)};
 }
 
 } // namespace
