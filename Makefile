@@ -2,7 +2,10 @@
 #   make run    build the optimised program and start it
 #   make test   build with sanitizers and run every test
 #   make test-libcxx  the same with clang++ and libc++ (macOS's library)
-#   make test-release  the same on the optimised program, without sanitizers
+#   make test-release  the same on the optimised program, without sanitizers,
+#               with the portable number kernels alone (SUCET_SIMD=OFF)
+#   make cross  cross-build for arm64 (NEON) and s390x (big-endian) and run
+#               the unit tests and the pipe tests under qemu-user
 #   make build  only build build/release/sucet
 #   make windows  cross-build build/windows/sucet.exe and run the pipe and
 #               file tests against it under wine, and its key wait at a
@@ -32,7 +35,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUCET_WERROR ?= OFF
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: build run install deb windows-zip test test-libcxx test-release windows fuzz fuzz-coverage lint bench clean
+.PHONY: build run install deb windows-zip test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
 
 # Quiet: the build's messages are shown only when it fails, on standard
 # error, so that what `make run` shows is the program's alone.
@@ -73,6 +76,26 @@ test-release:
 	cmake --preset test-release $(WERROR)
 	cmake --build --preset test-release -j $(JOBS)
 	ctest --preset test-release -j $(JOBS)
+
+# The pipe tests are the native ones, starting the cross-built program
+# through qemu.
+CROSS_ARCHES = arm64 s390x
+QEMU_arm64 = qemu-aarch64
+QEMU_s390x = qemu-s390x
+
+cross:
+	cmake --preset test-release $(WERROR)
+	cmake --build --preset test-release -j $(JOBS) --target pipe_tests
+	set -e; for arch in $(CROSS_ARCHES); do \
+	    cmake --preset $$arch $(WERROR); \
+	    cmake --build --preset $$arch -j $(JOBS) --target sucet unit_tests; \
+	    qemu=$$(case $$arch in arm64) echo $(QEMU_arm64);; s390x) echo $(QEMU_s390x);; esac); \
+	    echo "=== $$arch: unit tests under $$qemu"; \
+	    $$qemu build/$$arch/tests/unit_tests --gtest_brief=1; \
+	    echo "=== $$arch: pipe tests of the program under $$qemu"; \
+	    SUCET_TEST_PROGRAM=$$PWD/build/$$arch/sucet SUCET_TEST_RUNNER=$$qemu \
+	        build/test-release/tests/pipe_tests --gtest_brief=1; \
+	done
 
 windows:
 	cmake --preset windows $(WERROR)
@@ -116,7 +139,7 @@ fuzz-coverage:
 	llvm-profdata merge -o build/fuzz-coverage/seeds.profdata build/fuzz-coverage/seeds.profraw
 	llvm-cov report build/fuzz-coverage/tests/fuzz/dialog_fuzzer \
 	    -instr-profile=build/fuzz-coverage/seeds.profdata -show-functions \
-	    console/number_reader.cpp console/dialog.cpp
+	    console/number_reader.cpp console/dialog.cpp console/kernels/*.cpp console/kernels/*.h
 
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)

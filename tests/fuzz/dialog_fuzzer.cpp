@@ -10,8 +10,9 @@
 // the pieces the input arrives in, whether the text is repeated into an
 // input long enough to fill the output's pieces, and a failure to plant: a
 // read that fails after some bytes, a write that fails from some write on,
-// an array or the input buffer that cannot be allocated. The bytes before
-// them are the input.
+// an array or the input buffer that cannot be allocated; and which of the
+// number kernels that the processor runs reads and writes the numbers. The
+// bytes before them are the input.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "console/dialog.h"
+#include "console/number_kernels.h"
 #include "memory_streams.h"
 #include "planned_allocations.h"
 
@@ -46,6 +48,7 @@ struct run_setup {
     std::size_t piece_size = 0;
     planted_fault fault = planted_fault::none;
     std::size_t fault_at = 0;
+    const number_kernels* kernels = &best_kernels();
 };
 
 struct outcome {
@@ -235,11 +238,11 @@ outcome model(std::string_view input, const run_setup& setup)
                          const outcome& expected)
 {
     std::fprintf(stderr,
-                 "%s\ninput of %zu bytes, pieces of %zu bytes, buffer of %zu, fault %d at %zu\n"
+                 "%s\ninput of %zu bytes, pieces of %zu bytes, buffer of %zu, fault %d at %zu, %s\n"
                  "standard output: %zu bytes in %zu writes, model %zu bytes\n"
                  "standard error: \"%s\", model \"%s\"\nstatus %d, model %d\n",
                  what, input.size(), setup.piece_size, setup.buffer_size,
-                 static_cast<int>(setup.fault), setup.fault_at, out.str().size(),
+                 static_cast<int>(setup.fault), setup.fault_at, setup.kernels->name, out.str().size(),
                  out.writes().size(), expected.out.size(), err.str().c_str(), expected.err.c_str(),
                  status, expected.status);
     std::abort();
@@ -273,7 +276,7 @@ void check(std::string_view input, const run_setup& setup)
         test_support::planned.skipped = static_cast<int>(setup.fault_at);
     }
     test_support::planned.input_buffer = setup.fault == planted_fault::input_buffer;
-    const int status = run_dialog(in, out, err, setup.buffer_size);
+    const int status = run_dialog(in, out, err, setup.buffer_size, *setup.kernels);
     test_support::planned = {};
 
     // A message is one write, so that it cannot interleave with another
@@ -353,6 +356,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fault_point = provider.ConsumeIntegral<std::uint16_t>();
     const bool repeat = provider.ConsumeIntegralInRange<int>(0, 15) == 0;
     const auto repeat_count = provider.ConsumeIntegralInRange<std::uint32_t>(1, 20000);
+    // Each implementation of the number kernels that the processor runs.
+    static const std::vector<const number_kernels*> kernels = supported_kernels();
+    setup.kernels = kernels.at(provider.ConsumeIntegralInRange<std::size_t>(0, kernels.size() - 1));
     const std::string body = provider.ConsumeRemainingBytesAsString();
     const std::string input = repeat ? repeated(body, repeat_count) : body;
     if (repeat) {
@@ -385,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (an allocation as large as the default buffer's costs the sanitizer
     // more than the rest of a run).
     if (setup.fault != planted_fault::none || setup.piece_size < input.size()) {
-        check(input, run_setup{4096, input.size() + 1, planted_fault::none, 0});
+        check(input, run_setup{4096, input.size() + 1, planted_fault::none, 0, setup.kernels});
     }
     return 0;
 }

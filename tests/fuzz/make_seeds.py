@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes seed inputs for the dialog fuzzer into a corpus folder.
 
-Each seed is the dialog's input followed by the eight bytes from which the
-fuzzer takes its setup, read from the end: the buffer, the piece size, the
-fault, where it strikes (two bytes), whether to repeat the input and how
-many elements then (two bytes). The seeds put numbers of every kind where
+Each seed is the dialog's input followed by the bytes from which the fuzzer
+takes its setup, read from the end: the buffer, the piece size, the fault,
+where it strikes (two bytes), whether to repeat the input and how many
+elements then (two bytes), and which of the number kernels (one byte: the
+portable one first, then the processor's). The seeds put numbers of every kind where
 the reader reads a window at a time, with each buffer size and fault.
     make_seeds.py tests/fuzz/corpus
 """
@@ -17,13 +18,13 @@ BUFFERS = 11     # buffer sizes in the fuzzer's table; 2 to 9 hold a window or m
 FAULTS = ["none", "read", "write", "array", "input_buffer"]
 
 
-def setup(buffer, piece, fault="none", fault_at=0, repeat_count=None):
+def setup(buffer, piece, fault="none", fault_at=0, repeat_count=None, kernels=0):
     """The setup bytes, in the order the fuzzer consumes them from the end."""
     repeat = 0 if repeat_count is not None else 1
     count = (repeat_count or 1) - 1
     tail = [buffer, piece, FAULTS.index(fault),
             fault_at >> 8, fault_at & 0xff,  # a number's high byte is taken first
-            repeat, count >> 8, count & 0xff]
+            repeat, count >> 8, count & 0xff, kernels]
     return bytes(reversed(tail))
 
 
@@ -60,8 +61,9 @@ def seeds():
     kinds = [["full"], ["small"], ["zeros"], ["limits", "full"], ["full", "small", "zeros"]]
     for buffer in range(BUFFERS):
         for piece in (0, 2, 5):  # a byte, seven bytes, all at once
-            for kind in kinds:
-                yield data_set(rng, rng.randint(16, 40), kind) + setup(buffer, piece)
+            for number, kind in enumerate(kinds):
+                # The kernels in turn: one byte taken modulo their number.
+                yield data_set(rng, rng.randint(16, 40), kind) + setup(buffer, piece, kernels=number)
     # A bad token among good ones, with a window of input in view.
     bad_tokens = ["12a", "1.5", "+-3", "-", "+", "1\x01", "\x1f2", "99999999999",
                   "2147483648", "-2147483649", "18446744073709551617",
