@@ -18,36 +18,19 @@
 #include <string_view>
 #include <vector>
 
+#include "boundary_values.h"
 #include "console/words.h"
 
 namespace {
 
-std::string standard_decimal(std::int64_t value)
-{
-    std::array<char, 24> text{};
-    char* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return {text.data(), end};
-}
+using test_support::boundary_values;
+using test_support::standard_decimal;
 
 std::string written(std::int32_t value)
 {
     std::array<char, decimal::write_room> text{};
     char* const end = decimal::write_int32(text.data(), value);
     return {text.data(), end};
-}
-
-// Values around every power of ten and the ends of the range.
-std::vector<std::int64_t> boundary_values()
-{
-    std::vector<std::int64_t> values = {0, 1, -1, std::numeric_limits<std::int32_t>::max(),
-                                        std::numeric_limits<std::int32_t>::min()};
-    for (std::int64_t power = 1; power <= 10'000'000'000; power *= 10) {
-        for (const std::int64_t value : {power - 1, power, power + 1}) {
-            values.push_back(value);
-            values.push_back(-value);
-        }
-    }
-    return values;
 }
 
 TEST(Digits, WritesLikeToChars)

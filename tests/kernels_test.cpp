@@ -22,22 +22,19 @@
 #include <string_view>
 #include <vector>
 
+#include "boundary_values.h"
 #include "console/number_reader.h"
 #include "kernel_names.h"
 #include "memory_streams.h"
 
 namespace {
 
+using test_support::boundary_values;
+using test_support::standard_decimal;
+
 bool is_space(char c)
 {
     return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
-}
-
-std::string standard_decimal(std::int64_t value)
-{
-    std::array<char, 24> text{};
-    char* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return {text.data(), end};
 }
 
 // What std::from_chars makes of one token as an element, after the
@@ -131,28 +128,6 @@ protected:
         EXPECT_EQ(second.back(), standard_reading(token)) << "'0 " << token << "'";
     }
 };
-
-// Values around every power of ten and the ends of the range, and one
-// past them.
-std::vector<std::int64_t> boundary_values()
-{
-    std::vector<std::int64_t> values = {0,
-                                        1,
-                                        -1,
-                                        std::numeric_limits<std::int32_t>::max(),
-                                        std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
-                                        std::numeric_limits<std::int32_t>::min(),
-                                        std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1,
-                                        4294967295,
-                                        4294967296};
-    for (std::int64_t power = 1; power <= 100'000'000'000; power *= 10) {
-        for (const std::int64_t value : {power - 1, power, power + 1}) {
-            values.push_back(value);
-            values.push_back(-value);
-        }
-    }
-    return values;
-}
 
 TEST_P(NumberKernels, ReadBoundariesLikeFromChars)
 {

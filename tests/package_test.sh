@@ -20,16 +20,8 @@ one_package() {
 }
 package=$(one_package 'sucet_*.deb')
 symbols_package=$(one_package 'sucet-dbgsym_*.deb')
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+# shellcheck source=tests/release_checks.sh
+source "$source_dir/tests/release_checks.sh"
 
 root=$(mktemp -d)
 elsewhere=$(mktemp -d)
@@ -96,12 +88,7 @@ check "lintian finds no error or warning" lintian --fail-on error,warning "$pack
 # folder with files an hour older: the packages are the same bytes.
 if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     copy=$elsewhere/another-sucet
-    mkdir "$copy"
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 cp --parents --target-directory="$copy" && cp -a .git "$copy/")
-    find "$copy" -exec touch -h -d '1 hour ago' {} +
-    (cd "$copy" && cmake --preset package >/dev/null && cmake --build --preset package -j "$(nproc)" \
-        >/dev/null && cpack --preset package >/dev/null 2>&1)
+    package_elsewhere "$source_dir" "$copy" package
     for built in "$package" "$symbols_package"; do
         check "$(basename "$built") is the same when built elsewhere, later" \
             cmp "$built" "$copy/build/package/$(basename "$built")"

@@ -26,6 +26,12 @@ inline constexpr std::int32_t element_of(std::uint32_t minus, std::uint64_t magn
                                      sign_bits);
 }
 
+// Sixteen bytes that are zero, then sixteen that are all ones: sixteen of
+// them from offset n are a mask of the last n bytes of sixteen.
+alignas(32) inline constexpr std::array<std::uint8_t, 32> zeros_then_ones = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
 // What a token's first character says of its sign: how many characters it
 // takes (0 or 1), and 1 for a minus.
 struct sign {

@@ -16,20 +16,14 @@
 
 #include "console/digits.h"
 #include "console/kernels/elements.h"
-#include "console/kernels/swar_token.h"
+#include "console/kernels/token_lengths.h"
 #include "console/kernels/window_loop.h"
 
 namespace {
 
-// Sixteen bytes that are zero, then sixteen that are all ones: read from
-// offset n, a mask of the last n bytes of sixteen.
-alignas(32) constexpr std::array<std::uint8_t, 32> zeros_then_ones = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-
 uint8x16_t last_bytes(int count)
 {
-    return vld1q_u8(zeros_then_ones.data() + count);
+    return vld1q_u8(kernels::zeros_then_ones.data() + count);
 }
 
 uint8x16_t load_sixteen(const char* text)
@@ -45,51 +39,34 @@ uint8x16_t spaces_in(uint8x16_t bytes)
                     vcleq_u8(vsubq_u8(bytes, vdupq_n_u8('\t')), vdupq_n_u8('\r' - '\t')));
 }
 
-struct last_sixteen {
-    std::uint8_t largest_digit; // above 9: a byte that is no digit
-    std::uint64_t magnitude;    // more than ten significant digits is out of range
+// The last characters of a token as digit values, with what comes before
+// its first digit masked off, and the value of those digits: the first
+// eight in one 64-bit lane, the last eight in the next, from pairs, then
+// fours, by multiplying lanes and adding neighbours. A digit is 0 to 9
+// after the subtraction, any other byte more.
+struct neon_digits {
+    static kernels::sixteen_digits last_sixteen(const char* stop, int count)
+    {
+        const uint8x16_t digits =
+            vandq_u8(vsubq_u8(load_sixteen(stop - 16), vdupq_n_u8('0')), last_bytes(count));
+        constexpr std::array<std::uint8_t, 16> tens_and_ones = {10, 1, 10, 1, 10, 1, 10, 1,
+                                                                10, 1, 10, 1, 10, 1, 10, 1};
+        constexpr std::array<std::uint16_t, 8> hundreds_and_ones = {100, 1, 100, 1, 100, 1, 100, 1};
+        constexpr std::array<std::uint32_t, 4> ten_thousands_and_ones = {10000, 1, 10000, 1};
+        const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, vld1q_u8(tens_and_ones.data())));
+        const uint32x4_t fours = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundreds_and_ones.data())));
+        const uint64x2_t eights =
+            vpaddlq_u32(vmulq_u32(fours, vld1q_u32(ten_thousands_and_ones.data())));
+        return {vmaxvq_u8(digits) > 9,
+                vgetq_lane_u64(eights, 0) * 100'000'000 + vgetq_lane_u64(eights, 1)};
+    }
+
+    static bool only_zeros(const char* stop, int count)
+    {
+        return vmaxvq_u8(vandq_u8(vsubq_u8(load_sixteen(stop - 16), vdupq_n_u8('0')),
+                                  last_bytes(count))) == 0;
+    }
 };
-
-last_sixteen digits_before(const char* stop, int digit_count)
-{
-    const uint8x16_t digits =
-        vandq_u8(vsubq_u8(load_sixteen(stop - 16), vdupq_n_u8('0')), last_bytes(digit_count));
-    constexpr std::array<std::uint8_t, 16> tens_and_ones = {10, 1, 10, 1, 10, 1, 10, 1,
-                                                            10, 1, 10, 1, 10, 1, 10, 1};
-    constexpr std::array<std::uint16_t, 8> hundreds_and_ones = {100, 1, 100, 1, 100, 1, 100, 1};
-    constexpr std::array<std::uint32_t, 4> ten_thousands_and_ones = {10000, 1, 10000, 1};
-    const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, vld1q_u8(tens_and_ones.data())));
-    const uint32x4_t fours = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundreds_and_ones.data())));
-    const uint64x2_t eights =
-        vpaddlq_u32(vmulq_u32(fours, vld1q_u32(ten_thousands_and_ones.data())));
-    return {vmaxvq_u8(digits),
-            vgetq_lane_u64(eights, 0) * 100'000'000 + vgetq_lane_u64(eights, 1)};
-}
-
-token_outcome element_from(const last_sixteen& digits, std::uint32_t minus, std::int32_t& value)
-{
-    if (digits.largest_digit > 9 || digits.magnitude > kernels::element_limit(minus)) {
-        return token_outcome::bad_value;
-    }
-    value = kernels::element_of(minus, digits.magnitude);
-    return token_outcome::read;
-}
-
-// A token of 17 to 32 characters (leading zeros): before its last 16
-// characters, only zeros after its sign.
-[[gnu::noinline]] token_outcome parse_long(const char* token, int length, std::int32_t& value)
-{
-    const kernels::sign sign = kernels::sign_of(*token);
-    const int digit_count = length - sign.length;
-    const char* const stop = token + length;
-    const last_sixteen digits = digits_before(stop, 16);
-    const uint8x16_t not_zeros = vandq_u8(vsubq_u8(load_sixteen(stop - 32), vdupq_n_u8('0')),
-                                          last_bytes(digit_count - 16));
-    if (vmaxvq_u8(not_zeros) != 0) {
-        return token_outcome::bad_value;
-    }
-    return element_from(digits, sign.minus, value);
-}
 
 struct neon_ops {
     static std::uint64_t space_bits(const char* window)
@@ -104,24 +81,14 @@ struct neon_ops {
         for (std::size_t part = 0; part < 4; ++part) {
             parts[part] = vandq_u8(spaces_in(load_sixteen(window + 16 * part)), weight);
         }
-        const uint8x16_t halves = vpaddq_u8(vpaddq_u8(parts[0], parts[1]),
-                                            vpaddq_u8(parts[2], parts[3]));
+        const uint8x16_t halves =
+            vpaddq_u8(vpaddq_u8(parts[0], parts[1]), vpaddq_u8(parts[2], parts[3]));
         return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(halves, halves)), 0);
     }
 
     static token_outcome parse(const char* token, int length, std::int32_t& value)
     {
-        if (length <= 8) {
-            // Short numbers take less in one 64-bit word.
-            return kernels::swar_parse_short(token, length, value);
-        }
-        if (length > 16) {
-            return length > longest_token_in_view ? token_outcome::for_the_slow_path
-                                                  : parse_long(token, length, value);
-        }
-        const kernels::sign sign = kernels::sign_of(*token);
-        return element_from(digits_before(token + length, length - sign.length), sign.minus,
-                            value);
+        return kernels::parse_by_length<neon_digits>(token, length, value);
     }
 };
 

@@ -11,16 +11,8 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 version=$(grep -m1 -o 'project(sucet VERSION [0-9.]*' "$source_dir/CMakeLists.txt" | cut -d' ' -f3)
 name=sucet-$version-win64
 zip=$build/$name.zip
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+# shellcheck source=tests/release_checks.sh
+source "$source_dir/tests/release_checks.sh"
 [[ -f $zip ]] || { echo "no $zip" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -53,12 +45,7 @@ check "the zipped program sums a pipe under wine" test "$output" = "${expected_o
 # folder with files an hour older: the zip is the same bytes.
 if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     copy=$scratch/another-sucet
-    mkdir "$copy"
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 cp --parents --target-directory="$copy" && cp -a .git "$copy/")
-    find "$copy" -exec touch -h -d '1 hour ago' {} +
-    (cd "$copy" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$(nproc)" \
-        >/dev/null && cpack --preset windows >/dev/null 2>&1)
+    package_elsewhere "$source_dir" "$copy" windows
     check "$name.zip is the same when built elsewhere, later" cmp "$zip" "$copy/build/windows/$name.zip"
 fi
 

@@ -1,0 +1,67 @@
+#pragma once
+
+// How the vector implementations take a token by its length: up to eight
+// characters in one 64-bit word, as the portable code does; 9 to 32 with
+// the implementation's two operations on sixteen characters in a register:
+//   static sixteen_digits Digits::last_sixteen(const char* stop, int count)
+//       the value of the last count characters before stop (1 to 16),
+//       and whether any of them is no digit;
+//   static bool Digits::only_zeros(const char* stop, int count)
+//       whether the last count characters before stop (0 to 16) are zeros;
+// longer ones in the slow path. Included, like window_loop.h, where the
+// implementation's instructions are available.
+
+#include <cstdint>
+
+#include "console/kernels/elements.h"
+#include "console/kernels/swar_token.h"
+#include "console/number_kernels.h"
+
+namespace kernels {
+namespace {
+
+struct sixteen_digits {
+    bool not_digits;         // a character among them is no digit
+    std::uint64_t magnitude; // of up to sixteen digits: past ten, out of range
+};
+
+inline token_outcome element_from(const sixteen_digits& digits, std::uint32_t minus,
+                                  std::int32_t& value)
+{
+    if (digits.not_digits || digits.magnitude > element_limit(minus)) {
+        return token_outcome::bad_value;
+    }
+    value = element_of(minus, digits.magnitude);
+    return token_outcome::read;
+}
+
+// A token of 17 to 32 characters (leading zeros): before its last 16, only
+// zeros after its sign. Apart, so that the common lengths' code stays small.
+template <typename Digits>
+[[gnu::noinline]] token_outcome parse_long(const char* token, int length, std::int32_t& value)
+{
+    const sign token_sign = sign_of(*token);
+    const char* const stop = token + length;
+    if (!Digits::only_zeros(stop - 16, length - token_sign.length - 16)) {
+        return token_outcome::bad_value;
+    }
+    return element_from(Digits::last_sixteen(stop, 16), token_sign.minus, value);
+}
+
+template <typename Digits>
+token_outcome parse_by_length(const char* token, int length, std::int32_t& value)
+{
+    if (length <= 8) {
+        return swar_parse_short(token, length, value);
+    }
+    if (length > 16) {
+        return length > longest_token_in_view ? token_outcome::for_the_slow_path
+                                              : parse_long<Digits>(token, length, value);
+    }
+    const sign token_sign = sign_of(*token);
+    return element_from(Digits::last_sixteen(token + length, length - token_sign.length),
+                        token_sign.minus, value);
+}
+
+} // namespace
+} // namespace kernels
