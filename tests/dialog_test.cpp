@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "dialog_cases.h"
-#include "kernel_names.h"
 #include "memory_streams.h"
 #include "planned_allocations.h"
 
@@ -42,36 +41,39 @@ dialog_run run_in_memory(piecewise_source& in,
     return run;
 }
 
-// The whole table, with every implementation of the number kernels that
-// the processor runs.
-class DialogInMemory
-    : public testing::TestWithParam<std::tuple<dialog_case, std::size_t, const number_kernels*>> {};
+// The whole table, each row with every implementation of the number
+// kernels that the processor runs. Rows are taken by their place in the
+// table: the parameters are made for every test the binary has, each time
+// it starts, and the table holds megabytes.
+class DialogInMemory : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
 
 TEST_P(DialogInMemory, GivesExactOutputAndStatus)
 {
-    const auto& [test, piece_size, kernels] = GetParam();
-    piecewise_source in(test.input, piece_size);
-    const dialog_run run = run_in_memory(in, number_reader::default_capacity, *kernels);
+    const auto& [row, piece_size] = GetParam();
+    const dialog_case& test = dialog_cases::all().at(row);
+    for (const number_kernels* kernels : supported_kernels()) {
+        SCOPED_TRACE(kernels->name);
+        piecewise_source in(test.input, piece_size);
+        const dialog_run run = run_in_memory(in, number_reader::default_capacity, *kernels);
 
-    EXPECT_EQ(run.out.str(), test.out);
-    EXPECT_EQ(run.err.str(), test.err);
-    // A message is one write, so that it cannot interleave with another
-    // writer's.
-    EXPECT_LE(run.err.writes().size(), 1U);
-    EXPECT_EQ(run.status, test.status);
+        EXPECT_EQ(run.out.str(), test.out);
+        EXPECT_EQ(run.err.str(), test.err);
+        // A message is one write, so that it cannot interleave with another
+        // writer's.
+        EXPECT_LE(run.err.writes().size(), 1U);
+        EXPECT_EQ(run.status, test.status);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DialogInMemory,
-                         testing::Combine(testing::ValuesIn(dialog_cases::all()),
-                                          testing::Values(std::size_t{1}, std::size_t{2},
-                                                          std::size_t{3}, std::size_t{7},
-                                                          std::size_t{1} << 20),
-                                          testing::ValuesIn(supported_kernels())),
-                         [](const auto& test_info) {
-                             return std::get<0>(test_info.param).name + "_Pieces" +
-                                    std::to_string(std::get<1>(test_info.param)) + "_" +
-                                    test_support::kernel_name(*std::get<2>(test_info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogInMemory,
+    testing::Combine(testing::Range(std::size_t{0}, dialog_cases::all().size()),
+                     testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                     std::size_t{1} << 20)),
+    [](const auto& test_info) {
+        return dialog_cases::all().at(std::get<0>(test_info.param)).name + "_Pieces" +
+               std::to_string(std::get<1>(test_info.param));
+    });
 
 // The reader never asks for input beyond the last element of b: a source
 // that would block there (a terminal with nothing more typed) is not read.

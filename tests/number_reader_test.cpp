@@ -15,7 +15,6 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel_names.h"
 #include "memory_streams.h"
 
 namespace {
@@ -81,43 +80,50 @@ const std::vector<reader_case>& cases()
     return all;
 }
 
-class NumberReader : public testing::TestWithParam<
-                         std::tuple<reader_case, std::size_t, std::size_t, const number_kernels*>> {
-};
+// Each case with every implementation of the number kernels that the
+// processor runs.
+class NumberReader
+    : public testing::TestWithParam<std::tuple<reader_case, std::size_t, std::size_t>> {};
 
 TEST_P(NumberReader, ReadsNumbersAcrossBufferBoundaries)
 {
-    const auto& [test, capacity, piece_size, kernels] = GetParam();
-    piecewise_source source(test.text, piece_size);
-    number_reader reader(source, capacity, *kernels);
+    const auto& [test, capacity, piece_size] = GetParam();
+    for (const number_kernels* kernels : supported_kernels()) {
+        SCOPED_TRACE(kernels->name);
+        piecewise_source source(test.text, piece_size);
+        number_reader reader(source, capacity, *kernels);
 
-    std::vector<std::int32_t> values;
-    std::int32_t value = 0;
-    std::uint32_t read = 0;
-    read_status status = read_status::ok;
-    while ((status = reader.read_elements(1, &value, read)) == read_status::ok) {
-        values.push_back(value);
+        std::vector<std::int32_t> values;
+        std::int32_t value = 0;
+        std::uint32_t read = 0;
+        read_status status = read_status::ok;
+        while ((status = reader.read_elements(1, &value, read)) == read_status::ok) {
+            values.push_back(value);
+        }
+        EXPECT_EQ(values, test.values);
+        EXPECT_EQ(status, test.stop);
     }
-    EXPECT_EQ(values, test.values);
-    EXPECT_EQ(status, test.stop);
 }
 
 // The same in one call for all of them, as the dialog reads an array: the
 // reader then goes on from window to window.
 TEST_P(NumberReader, ReadsAnArrayAcrossBufferBoundaries)
 {
-    const auto& [test, capacity, piece_size, kernels] = GetParam();
-    piecewise_source source(test.text, piece_size);
-    number_reader reader(source, capacity, *kernels);
+    const auto& [test, capacity, piece_size] = GetParam();
+    for (const number_kernels* kernels : supported_kernels()) {
+        SCOPED_TRACE(kernels->name);
+        piecewise_source source(test.text, piece_size);
+        number_reader reader(source, capacity, *kernels);
 
-    // One more than there are, so that the reader stops where the text says.
-    std::vector<std::int32_t> values(test.values.size() + 1);
-    std::uint32_t values_read = 0;
-    const read_status status =
-        reader.read_elements(static_cast<std::uint32_t>(values.size()), values.data(), values_read);
-    values.resize(values_read);
-    EXPECT_EQ(values, test.values);
-    EXPECT_EQ(status, test.stop);
+        // One more than there are, so that the reader stops where the text says.
+        std::vector<std::int32_t> values(test.values.size() + 1);
+        std::uint32_t values_read = 0;
+        const read_status status = reader.read_elements(static_cast<std::uint32_t>(values.size()),
+                                                        values.data(), values_read);
+        values.resize(values_read);
+        EXPECT_EQ(values, test.values);
+        EXPECT_EQ(status, test.stop);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,13 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::size_t{63}, std::size_t{64}, std::size_t{65},
                                      std::size_t{100}, std::size_t{127}, std::size_t{128},
                                      std::size_t{129}),
-                     testing::Values(std::size_t{1}, std::size_t{5}, std::size_t{1} << 20),
-                     testing::ValuesIn(supported_kernels())),
+                     testing::Values(std::size_t{1}, std::size_t{5}, std::size_t{1} << 20)),
     [](const auto& test_info) {
         return std::get<0>(test_info.param).name + "_Buffer" +
                std::to_string(std::get<1>(test_info.param)) + "_Pieces" +
-               std::to_string(std::get<2>(test_info.param)) + "_" +
-               test_support::kernel_name(*std::get<3>(test_info.param));
+               std::to_string(std::get<2>(test_info.param));
     });
 
 } // namespace
