@@ -58,8 +58,8 @@ inline constexpr std::ptrdiff_t write_numbers_room = 32;
 // The portable implementation, which every build has.
 const number_kernels& portable_kernels();
 
-// The best implementation this build has that the processor runs, chosen
-// at the first call.
+// The best implementation this build has that the processor runs: the
+// last of supported_kernels().
 const number_kernels& best_kernels();
 
 // Every implementation this build has that the processor runs, the

@@ -40,8 +40,15 @@ std::vector<const number_kernels*> supported_kernels()
     return supported;
 }
 
+// Without allocating: the program may start with memory almost gone.
 const number_kernels& best_kernels()
 {
-    static const number_kernels& best = *supported_kernels().back();
-    return best;
+#if SUCET_KERNELS_X86
+    static const bool sse41 = has_sse41();
+    return sse41 ? sse41_number_kernels : sse2_number_kernels;
+#elif SUCET_KERNELS_NEON
+    return neon_number_kernels;
+#else
+    return portable_number_kernels;
+#endif
 }
