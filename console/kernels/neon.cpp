@@ -45,6 +45,7 @@ uint8x16_t spaces_in(uint8x16_t bytes)
 // fours, by multiplying lanes and adding neighbours. A digit is 0 to 9
 // after the subtraction, any other byte more.
 struct neon_digits {
+    static constexpr bool short_in_a_word = true;
     static kernels::sixteen_digits last_sixteen(const char* stop, int count)
     {
         const uint8x16_t digits =

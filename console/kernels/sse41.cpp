@@ -53,6 +53,7 @@ __m128i load_sixteen(const char* text)
 // fours, by multiplying and adding lanes. A digit is 0 to 9 after the
 // subtraction, any other byte more, counted without sign.
 struct sse41_digits {
+    static constexpr bool short_in_a_word = false;
     static kernels::sixteen_digits last_sixteen(const char* stop, int count)
     {
         const __m128i digits = _mm_and_si128(

@@ -51,15 +51,18 @@ template <typename Digits>
 template <typename Digits>
 token_outcome parse_by_length(const char* token, int length, std::int32_t& value)
 {
-    if (length <= 8) {
+    if (Digits::short_in_a_word && length <= 8) {
         return swar_parse_short(token, length, value);
     }
     if (length > 16) {
         return length > longest_token_in_view ? token_outcome::for_the_slow_path
                                               : parse_long<Digits>(token, length, value);
     }
+    // A sign alone has no digits: its sign is looked at as one, and fails
+    // as one.
     const sign token_sign = sign_of(*token);
-    return element_from(Digits::last_sixteen(token + length, length - token_sign.length),
+    const int digit_count = length - token_sign.length;
+    return element_from(Digits::last_sixteen(token + length, digit_count + (digit_count == 0)),
                         token_sign.minus, value);
 }
 
