@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <random>
@@ -46,9 +47,31 @@ std::string numbers_of_kind(int kind)
     return text;
 }
 
-void read_numbers(benchmark::State& state, const number_kernels* kernels, int kind)
+const char* const kind_names[] = {"full", "small", "zeros"};
+
+// The kernels of the benchmark's first argument, among those the processor
+// runs, and the kind of numbers of its second; nothing where the processor
+// has fewer kernels.
+const number_kernels* kernels_for(benchmark::State& state)
 {
-    const std::string text = numbers_of_kind(kind);
+    static const std::vector<const number_kernels*> supported = supported_kernels();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= supported.size()) {
+        state.SkipWithError("no such kernels on this processor");
+        return nullptr;
+    }
+    state.SetLabel(std::string(supported[index]->name) + ", " +
+                   kind_names[static_cast<std::size_t>(state.range(1))]);
+    return supported[index];
+}
+
+void read_numbers(benchmark::State& state)
+{
+    const number_kernels* const kernels = kernels_for(state);
+    if (kernels == nullptr) {
+        return;
+    }
+    const std::string text = numbers_of_kind(static_cast<int>(state.range(1)));
     std::vector<std::int32_t> values(count);
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
         const char* cursor = text.data() + room_before_input;
@@ -65,15 +88,18 @@ void read_numbers(benchmark::State& state, const number_kernels* kernels, int ki
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 
-void write_numbers(benchmark::State& state, const number_kernels* kernels, int kind)
+void write_numbers(benchmark::State& state)
 {
+    const number_kernels* const kernels = kernels_for(state);
+    if (kernels == nullptr) {
+        return;
+    }
+    const auto kind = static_cast<int>(state.range(1));
     std::mt19937_64 random(1221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same values each run
     std::uniform_int_distribution<std::int32_t> element(kind == 1 ? 0 : INT32_MIN,
                                                         kind == 1 ? 1998 : INT32_MAX);
     std::vector<std::int32_t> values(count);
-    for (std::int32_t& value : values) {
-        value = element(random);
-    }
+    std::generate(values.begin(), values.end(), [&] { return element(random); });
     std::vector<char> piece(std::size_t{1} << 16);
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
         std::size_t done = 0;
@@ -87,22 +113,10 @@ void write_numbers(benchmark::State& state, const number_kernels* kernels, int k
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 
-const int registered = [] {
-    const char* const kinds[] = {"full", "small", "zeros"};
-    for (const number_kernels* kernels : supported_kernels()) {
-        for (int kind = 0; kind < 3; ++kind) {
-            benchmark::RegisterBenchmark(
-                (std::string("read/") + kernels->name + "/" + kinds[kind]).c_str(), read_numbers,
-                kernels, kind);
-        }
-        for (int kind = 0; kind < 2; ++kind) {
-            benchmark::RegisterBenchmark(
-                (std::string("write/") + kernels->name + "/" + kinds[kind]).c_str(), write_numbers,
-                kernels, kind);
-        }
-    }
-    return 0;
-}();
+// Up to four kernels (portable, SSE2, SSE4.1; portable, NEON), each on the
+// kinds of numbers.
+BENCHMARK(read_numbers)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(write_numbers)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 } // namespace
 

@@ -72,15 +72,18 @@ inline std::uint32_t four_digits(std::uint32_t value)
 // The one or two characters of a number below 100 written in front of
 // others: for a number below 10, its digit and a byte that the next store
 // covers.
-inline constexpr auto leading_pairs = [] {
+constexpr std::array<std::array<char, 2>, 100> make_leading_pairs()
+{
     std::array<std::array<char, 2>, 100> pairs{};
     for (std::size_t value = 0; value < pairs.size(); ++value) {
-        pairs.at(value) = value < 10 ? std::array<char, 2>{static_cast<char>('0' + value), '0'}
-                                     : std::array<char, 2>{static_cast<char>('0' + value / 10),
-                                                           static_cast<char>('0' + value % 10)};
+        const bool one_digit = value < 10;
+        pairs.at(value).at(0) = static_cast<char>('0' + (one_digit ? value : value / 10));
+        pairs.at(value).at(1) = static_cast<char>('0' + (one_digit ? 0 : value % 10));
     }
     return pairs;
-}();
+}
+
+inline constexpr auto leading_pairs = make_leading_pairs();
 
 // Room that write_int32 may touch: a sign, ten digits, and the slack of its
 // last 8-byte store.

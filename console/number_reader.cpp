@@ -39,7 +39,7 @@ bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
         if (magnitude > element_limit(static_cast<std::uint32_t>(negative))) {
             return false;
         }
-        const std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+        const auto bits = static_cast<std::uint32_t>(magnitude);
         value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
     } else {
         static_assert(std::is_same_v<Integer, std::uint32_t>);

@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -56,14 +58,14 @@ std::string standard_reading(std::string_view token)
 
 class NumberKernels : public testing::TestWithParam<const number_kernels*> {
 protected:
-    [[nodiscard]] const number_kernels& kernels() const { return *GetParam(); }
+    [[nodiscard]] static const number_kernels& kernels() { return *GetParam(); }
 
     // The kernels on one token, in a window: before it, the room before
     // the input filled with digits and one blank, as the end of an earlier
     // number; after it, blanks to the window's end and beyond. What they
     // make of it: "ok" with the value, "bad", or "slow" for a token left
     // to the reader's slow path.
-    [[nodiscard]] std::string windows_reading(std::string_view token) const
+    [[nodiscard]] static std::string windows_reading(std::string_view token)
     {
         std::string text(room_before_input - 1, '9');
         text += ' ';
@@ -94,7 +96,7 @@ protected:
 
     // The reader with these kernels on every element of text, in one piece:
     // "ok" with each value, or why it stopped.
-    [[nodiscard]] std::vector<std::string> read_all(const std::string& text) const
+    [[nodiscard]] static std::vector<std::string> read_all(const std::string& text)
     {
         piecewise_source source(text, text.size());
         number_reader reader(source, text.size() + 1, kernels());
@@ -116,7 +118,7 @@ protected:
     // One token read in a window by the kernels, and by the reader first
     // and second in its input, with a window's worth behind it: as
     // std::from_chars reads it.
-    void expect_read_like_from_chars(const std::string& token) const
+    static void expect_read_like_from_chars(const std::string& token)
     {
         EXPECT_EQ(windows_reading(token), expected_reading(token)) << "'" << token << "'";
         const std::string padding(window_size, ' ');
@@ -134,11 +136,12 @@ TEST_P(NumberKernels, ReadBoundariesLikeFromChars)
     for (const std::int64_t value : boundary_values()) {
         const std::string digits = standard_decimal(std::abs(value));
         const std::string sign = value < 0 ? "-" : "";
-        for (const std::size_t zeros : {0, 1, 6, 7, 12, 20, 21, 22, 30}) {
+        for (const std::size_t zeros :
+             std::initializer_list<std::size_t>{0, 1, 6, 7, 12, 20, 21, 22, 30}) {
             const std::string zero_run(zeros, '0');
-            expect_read_like_from_chars(sign + zero_run + digits);
+            expect_read_like_from_chars(std::string(sign).append(zero_run).append(digits));
             if (value >= 0) {
-                expect_read_like_from_chars("+" + zero_run + digits);
+                expect_read_like_from_chars(std::string("+").append(zero_run).append(digits));
             }
         }
     }
@@ -204,41 +207,49 @@ TEST_P(NumberKernels, ReadEveryLength)
     }
 }
 
-// A long array, read as the dialog reads one, with numbers of every length,
-// leading zeros and every kind of whitespace between them, across windows
-// and the buffer's refills.
+// Numbers of every length, with leading zeros and every kind of whitespace
+// between them, and their values.
+struct random_array {
+    std::string text;
+    std::vector<std::int32_t> values;
+};
+
+random_array random_numbers(std::uint32_t count)
+{
+    const char* const separators[] = {" ", "\n", "  ", "\t", "\r\n", " \v\f "};
+    std::mt19937_64 random(1221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
+    random_array array;
+    for (std::uint32_t round = 0; round < count; ++round) {
+        const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
+        array.text += value < 0 ? "-" : round % 7 != 0 ? "" : "+";
+        array.text.append(round % 3 == 0 ? 0 : random() % 24, '0');
+        array.text += standard_decimal(std::abs(std::int64_t{value}));
+        array.text += separators[random() % std::size(separators)];
+        array.values.push_back(value);
+    }
+    return array;
+}
+
+// A long array, read as the dialog reads one, across windows and the
+// buffer's refills.
 TEST_P(NumberKernels, ReadRandomNumbersLikeFromChars)
 {
     constexpr std::uint32_t count = 300'000;
-    const char* const separators[] = {" ", "\n", "  ", "\t", "\r\n", " \v\f "};
-    std::mt19937_64 random(1221); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same sweep each run
-    std::string text;
-    std::vector<std::int32_t> expected;
-    for (std::uint32_t round = 0; round < count; ++round) {
-        const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
-        const std::string digits = standard_decimal(std::abs(std::int64_t{value}));
-        text += value < 0 ? "-" : round % 7 != 0 ? "" : "+";
-        text.append(round % 3 == 0 ? 0 : random() % 24, '0');
-        text += digits;
-        text += separators[random() % std::size(separators)];
-        expected.push_back(value);
-    }
-    for (const std::size_t piece_size : {text.size(), std::size_t{1000}}) {
-        piecewise_source source(text, piece_size);
+    const random_array array = random_numbers(count);
+    for (const std::size_t piece_size : {array.text.size(), std::size_t{1000}}) {
+        piecewise_source source(array.text, piece_size);
         number_reader reader(source, 4096, kernels());
         std::vector<std::int32_t> values(count);
         std::uint32_t values_read = 0;
         EXPECT_EQ(reader.read_elements(count, values.data(), values_read), read_status::ok);
-        ASSERT_EQ(values_read, count);
-        for (std::uint32_t index = 0; index < count; ++index) {
-            ASSERT_EQ(values[index], expected[index]) << "number " << index;
-        }
+        EXPECT_EQ(values_read, count);
+        EXPECT_EQ(values, array.values) << "pieces of " << piece_size;
     }
 }
 
-// The numbers written, each followed by a blank, as std::to_chars writes
-// them; never past the room asked for, and stopping where it runs out.
-TEST_P(NumberKernels, WriteNumbersLikeToChars)
+// The element values near every power of ten and the range's ends, and a
+// sweep over every length.
+std::vector<std::int32_t> values_to_write()
 {
     std::vector<std::int32_t> values;
     for (const std::int64_t value : boundary_values()) {
@@ -254,25 +265,44 @@ TEST_P(NumberKernels, WriteNumbersLikeToChars)
         // of the range has.
         values.push_back(any_value(random) >> (round % 32));
     }
+    return values;
+}
+
+// All the values, written by the kernels into pieces of this room.
+std::string written_in_pieces(const number_kernels& kernels,
+                              const std::vector<std::int32_t>& values, std::size_t room)
+{
+    std::string written;
+    std::vector<char> piece(room);
+    std::size_t done = 0;
+    while (done < values.size()) {
+        char* out = piece.data();
+        const std::size_t count = kernels.write_numbers(out, piece.data() + piece.size(),
+                                                        values.data() + done, values.size() - done);
+        EXPECT_LE(out, piece.data() + piece.size());
+        if (count == 0) {
+            ADD_FAILURE() << "nothing written in a room of " << room;
+            break;
+        }
+        written.append(piece.data(), out);
+        done += count;
+    }
+    return written;
+}
+
+// The numbers written, each followed by a blank, as std::to_chars writes
+// them; never past the room asked for, and stopping where it runs out.
+TEST_P(NumberKernels, WriteNumbersLikeToChars)
+{
+    const std::vector<std::int32_t> values = values_to_write();
     std::string expected;
     for (const std::int32_t value : values) {
-        expected += standard_decimal(value) + " ";
+        expected += standard_decimal(value);
+        expected += ' ';
     }
     // Room for all, and room for few at a time.
     for (const std::size_t room : {expected.size() + write_numbers_room, std::size_t{100}}) {
-        std::string written;
-        std::vector<char> piece(room);
-        std::size_t done = 0;
-        while (done < values.size()) {
-            char* out = piece.data();
-            const std::size_t count = kernels().write_numbers(
-                out, piece.data() + piece.size(), values.data() + done, values.size() - done);
-            ASSERT_GT(count, 0U);
-            ASSERT_LE(out, piece.data() + piece.size());
-            written.append(piece.data(), out);
-            done += count;
-        }
-        EXPECT_EQ(written, expected) << "room of " << room;
+        EXPECT_EQ(written_in_pieces(kernels(), values, room), expected) << "room of " << room;
     }
 }
 
@@ -281,6 +311,17 @@ INSTANTIATE_TEST_SUITE_P(Supported, NumberKernels, testing::ValuesIn(supported_k
                              return test_support::kernel_name(*test_info.param);
                          });
 
+// The count as std::from_chars reads it: one plus sign allowed, and the
+// whole token used; nothing where it is refused.
+std::optional<std::uint32_t> standard_count(const std::string& token)
+{
+    std::uint32_t count = 0;
+    const char* first = token.data() + (token.front() == '+' ? 1 : 0);
+    const char* const last = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(first, last, count);
+    return error == std::errc() && stop == last ? std::optional(count) : std::nullopt;
+}
+
 // The count is read a character at a time, as std::from_chars reads it.
 TEST(CountReading, ReadsLikeFromChars)
 {
@@ -288,20 +329,13 @@ TEST(CountReading, ReadsLikeFromChars)
         for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
             const std::string token =
                 prefix + (value < 0 ? "-" : "") + standard_decimal(std::abs(value));
-            std::uint32_t expected = 0;
-            // One plus sign is allowed, and the whole token used.
-            const char* first = token.data() + (token.front() == '+' ? 1 : 0);
-            const char* const last = token.data() + token.size();
-            const auto [stop, error] = std::from_chars(first, last, expected);
-            const bool valid = error == std::errc() && stop == last;
             piecewise_source source(token + " ", token.size() + 1);
             number_reader reader(source, 64);
             std::uint32_t count = 0;
             const read_status status = reader.read_count(count);
-            EXPECT_EQ(status == read_status::ok, valid) << token;
-            if (valid) {
-                EXPECT_EQ(count, expected) << token;
-            }
+            const std::optional<std::uint32_t> expected = standard_count(token);
+            EXPECT_EQ(status == read_status::ok ? std::optional(count) : std::nullopt, expected)
+                << token;
         }
     }
 }

@@ -39,12 +39,15 @@ struct sign {
     std::uint32_t minus;
 };
 
-inline constexpr std::array<std::uint8_t, 256> sign_kinds = [] {
+constexpr std::array<std::uint8_t, 256> make_sign_kinds()
+{
     std::array<std::uint8_t, 256> kinds{};
-    kinds[static_cast<unsigned char>('+')] = 1;
-    kinds[static_cast<unsigned char>('-')] = 3;
+    kinds.at(static_cast<unsigned char>('+')) = 1;
+    kinds.at(static_cast<unsigned char>('-')) = 3;
     return kinds;
-}();
+}
+
+inline constexpr auto sign_kinds = make_sign_kinds();
 
 // One table load rather than two compares and the arithmetic on them.
 inline sign sign_of(char first)

@@ -242,9 +242,9 @@ outcome model(std::string_view input, const run_setup& setup)
                  "standard output: %zu bytes in %zu writes, model %zu bytes\n"
                  "standard error: \"%s\", model \"%s\"\nstatus %d, model %d\n",
                  what, input.size(), setup.piece_size, setup.buffer_size,
-                 static_cast<int>(setup.fault), setup.fault_at, setup.kernels->name, out.str().size(),
-                 out.writes().size(), expected.out.size(), err.str().c_str(), expected.err.c_str(),
-                 status, expected.status);
+                 static_cast<int>(setup.fault), setup.fault_at, setup.kernels->name,
+                 out.str().size(), out.writes().size(), expected.out.size(), err.str().c_str(),
+                 expected.err.c_str(), status, expected.status);
     std::abort();
 }
 
