@@ -7,6 +7,8 @@
 #include <span>
 #include <type_traits>
 
+#include "console/kernels/elements.h"
+
 namespace {
 
 // The whitespace of the "C" locale, which the program never changes.
@@ -22,25 +24,17 @@ constexpr bool is_digit(char c)
 
 constexpr int most_digits = 10; // of a 32-bit value, without leading zeros
 
-// The largest magnitude of an element with this sign (1 for a minus, 0
-// otherwise): 2147483648 with a minus sign.
-constexpr std::uint64_t element_limit(std::uint32_t minus)
-{
-    return std::uint64_t{std::numeric_limits<std::int32_t>::max()} + minus;
-}
-
 // Stores the number with this sign and magnitude in value (an element or
-// the count), when it is in range. Modular negation makes 2147483648 with
-// its minus sign the lowest element.
+// the count), when it is in range: as the kernels do, for an element.
 template <typename Integer>
 bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 {
     if constexpr (std::is_same_v<Integer, std::int32_t>) {
-        if (magnitude > element_limit(static_cast<std::uint32_t>(negative))) {
+        const auto minus = static_cast<std::uint32_t>(negative);
+        if (magnitude > kernels::element_limit(minus)) {
             return false;
         }
-        const auto bits = static_cast<std::uint32_t>(magnitude);
-        value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
+        value = kernels::element_of(minus, magnitude);
     } else {
         static_assert(std::is_same_v<Integer, std::uint32_t>);
         if (negative || magnitude > std::numeric_limits<Integer>::max()) {
