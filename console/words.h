@@ -35,6 +35,17 @@ inline std::uint64_t load_eight(const char* text)
     return word;
 }
 
+// The 4 bytes at text, text[0] in the lowest byte.
+inline std::uint32_t load_four(const char* text)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = static_cast<std::uint32_t>(reversed_bytes(word) >> 32);
+    }
+    return word;
+}
+
 // Stores the four bytes of word, its lowest first.
 inline void store_four(char* out, std::uint32_t word)
 {

@@ -70,6 +70,7 @@ struct neon_digits {
 };
 
 struct neon_ops {
+    static constexpr bool reads_short_pairs = true;
     static std::uint64_t space_bits(const char* window)
     {
         // Each byte's bit weighed by its place among eight, then neighbours

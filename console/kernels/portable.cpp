@@ -12,6 +12,9 @@
 namespace {
 
 struct portable_ops {
+    // One token at a time: the plainest form, which the others are
+    // tested against.
+    static constexpr bool reads_short_pairs = false;
     static std::uint64_t space_bits(const char* window) { return kernels::swar_space_bits(window); }
     static token_outcome parse(const char* token, int length, std::int32_t& value)
     {

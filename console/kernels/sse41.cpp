@@ -80,6 +80,7 @@ struct sse41_digits {
 };
 
 struct sse41_ops {
+    static constexpr bool reads_short_pairs = true;
     static std::uint64_t space_bits(const char* window) { return kernels::sse2_space_bits(window); }
     static token_outcome parse(const char* token, int length, std::int32_t& value)
     {

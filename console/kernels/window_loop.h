@@ -6,7 +6,10 @@
 //       one bit for each of the window_size bytes, set for whitespace;
 //   static token_outcome Ops::parse(const char* token, int length,
 //                                   std::int32_t& value)
-//       one token, read or refused, or left for the slow path.
+//       one token, read or refused, or left for the slow path;
+//   static constexpr bool Ops::reads_short_pairs
+//       whether two tokens of up to four characters are read at once
+//       (swar_parse_short_pair) where they can be.
 // Each implementation's file includes this after it has made its
 // processor's instructions available, and instantiates it with an Ops of
 // its own. The kernels' headers define everything in an unnamed namespace,
@@ -21,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/kernels/swar_token.h"
 #include "console/number_kernels.h"
 
 namespace kernels {
@@ -53,6 +57,27 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
                 break;
             }
             const int stop = std::countr_zero(ends);
+            if constexpr (Ops::reads_short_pairs) {
+                const std::uint64_t later_ends = ends & (ends - 1);
+                if (stop - start <= short_pair_length && later_ends != 0 && last - to >= 2) {
+                    const std::uint64_t later_starts = starts & (starts - 1);
+                    const int later_start = std::countr_zero(later_starts);
+                    const int later_stop = std::countr_zero(later_ends);
+                    if (later_stop - later_start <= short_pair_length &&
+                        swar_parse_short_pair(window + stop, stop - start, window + later_stop,
+                                              later_stop - later_start, to)) {
+                        to += 2;
+                        // The loop's step passes the second token.
+                        starts = later_starts;
+                        ends = later_ends;
+                        if (to == last) {
+                            at = window + later_stop;
+                            break;
+                        }
+                        continue;
+                    }
+                }
+            }
             outcome = Ops::parse(window + start, stop - start, *to);
             if (outcome != token_outcome::read) {
                 at = window + start;
