@@ -85,6 +85,30 @@ constexpr std::array<std::array<char, 2>, 100> make_leading_pairs()
 
 inline constexpr auto leading_pairs = make_leading_pairs();
 
+// "00" to "99".
+constexpr std::array<std::array<char, 2>, 100> make_digit_pairs()
+{
+    std::array<std::array<char, 2>, 100> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value) {
+        pairs.at(value).at(0) = static_cast<char>('0' + value / 10);
+        pairs.at(value).at(1) = static_cast<char>('0' + value % 10);
+    }
+    return pairs;
+}
+
+inline constexpr auto digit_pairs = make_digit_pairs();
+
+// A magnitude of 10^8 to 2^31 over 10^8, in 32.32 fixed point: the whole
+// part is magnitude / 10^8, and multiplying the fraction by 100 four times
+// gives the last eight digits two at a time, each the whole part of the
+// product, exactly. The multiplier is 2^57 / 10^8 rounded up; the one added
+// makes up for the truncation. Checked for every magnitude in the range
+// (tests/digits_test.cpp).
+inline constexpr std::uint64_t scaled_by_10_to_minus_8(std::uint32_t magnitude)
+{
+    return (std::uint64_t{magnitude} * 1'441'151'881U >> 25) + 1;
+}
+
 // Room that write_int32 may touch: a sign, ten digits, and the slack of its
 // last 8-byte store.
 inline constexpr int write_room = 16;
@@ -100,13 +124,18 @@ inline char* write_int32(char* out, std::int32_t value)
     *out = '-';
     out += value < 0 ? 1 : 0;
     if (magnitude >= 100'000'000) {
-        // One or two digits in front of the last eight, from a table and
-        // without a branch: nine and ten digits are alike common. With one,
-        // the eight digits' store covers the table's second byte.
-        const std::uint32_t top = magnitude / 100'000'000; // 1 to 42
+        // Two digits at a time from a fixed-point fraction (see
+        // scaled_by_10_to_minus_8), and one or two in front of them from a
+        // table, without a branch: nine and ten digits are alike common.
+        // With one, the next pair's store covers the table's second byte.
+        std::uint64_t fraction = scaled_by_10_to_minus_8(magnitude);
+        const auto top = static_cast<std::uint32_t>(fraction >> 32); // 1 to 21
         std::memcpy(out, leading_pairs[top].data(), 2);
         out += 1 + static_cast<int>(top >= 10);
-        swar::store_eight(out, eight_digits(magnitude % 100'000'000) | swar::every_byte('0'));
+        for (int pair = 0; pair < 4; ++pair) {
+            fraction = (fraction & 0xffffffffU) * 100;
+            std::memcpy(out + 2 * pair, digit_pairs[fraction >> 32].data(), 2);
+        }
         return out + 8;
     }
     if (magnitude < 10'000) {
