@@ -115,8 +115,9 @@ inline constexpr int write_room = 16;
 
 // Writes value in decimal at out (a minus sign for negative values, no
 // leading zeros) and returns the end of it. Bytes up to out + write_room
-// may be overwritten.
-inline char* write_int32(char* out, std::int32_t value)
+// may be overwritten. Always inlined: it is called once a number, from
+// loops that clang would otherwise leave making a call each time.
+[[gnu::always_inline]] inline char* write_int32(char* out, std::int32_t value)
 {
     // Without a branch: signs come and go at random in real data.
     const auto bits = static_cast<std::uint32_t>(value);

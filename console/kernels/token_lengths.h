@@ -58,12 +58,13 @@ token_outcome parse_by_length(const char* token, int length, std::int32_t& value
         return length > longest_token_in_view ? token_outcome::for_the_slow_path
                                               : parse_long<Digits>(token, length, value);
     }
-    // A sign alone has no digits: its sign is looked at as one, and fails
-    // as one.
     const sign token_sign = sign_of(*token);
     const int digit_count = length - token_sign.length;
-    return element_from(Digits::last_sixteen(token + length, digit_count + (digit_count == 0)),
-                        token_sign.minus, value);
+    if (digit_count == 0) {
+        return token_outcome::bad_value; // a sign alone
+    }
+    return element_from(Digits::last_sixteen(token + length, digit_count), token_sign.minus,
+                        value);
 }
 
 } // namespace
