@@ -258,7 +258,8 @@ TEST_P(NumberKernels, ReadShortNumbersInPairsLikeFromChars)
         }
         return reading;
     };
-    for (const std::size_t offset : {0, 1, 3, 29, 55, 57, 59, 60, 61, 63}) {
+    for (const std::size_t offset :
+         std::initializer_list<std::size_t>{0, 1, 3, 29, 55, 57, 59, 60, 61, 63}) {
         for (std::size_t first_length = 1; first_length <= 5; ++first_length) {
             for (std::size_t second_length = 1; second_length <= 5; ++second_length) {
                 const std::string first = token_of_length(first_length);

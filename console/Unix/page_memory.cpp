@@ -8,8 +8,8 @@
 void* allocate_on_page(std::size_t size) noexcept
 {
     // C's aligned allocation, which reports a failure as a null pointer and
-    // nothing else; the size is
-    // a whole number of pages, as C11 asked, and never 0.
+    // nothing else; the size is a whole number of pages, as C11 asked, and
+    // never 0.
     constexpr std::size_t alignment = page_size;
     if (size > SIZE_MAX - alignment) {
         return nullptr;
