@@ -49,6 +49,20 @@ start() {
     tmux -L "$server" send-keys -t "$scenario" "$@"
 }
 
+# After the program has ended at cmd's prompt: cmd comes back, and
+# nothing that matches the pattern was run by it.
+expect_nothing_reached_cmd() {
+    sleep 3
+    tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
+    if ! wait_for '^DONE'; then
+        fail "cmd did not come back"
+    elif pane | grep -qE "$1"; then
+        fail "$2"
+    else
+        echo "ok: $scenario"
+    fi
+}
+
 # The result is shown, the wait holds, and the key q (in none of the
 # program's texts) ends it unechoed.
 expect_wait_then_key() {
@@ -79,15 +93,7 @@ if wait_for '>$'; then
         if wait_for '^3 ?$'; then
             sleep 1
             tmux -L "$server" send-keys -t "$scenario" "echo LEAK1" Enter "echo LEAK2" Enter
-            sleep 3
-            tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
-            if ! wait_for '^DONE'; then
-                fail "cmd did not come back"
-            elif pane | grep -qE '^LEAK[12]'; then
-                fail "the paste reached cmd"
-            else
-                echo "ok: $scenario"
-            fi
+            expect_nothing_reached_cmd '^LEAK[12]' "the paste reached cmd"
         else
             fail "no result"
         fi
@@ -184,15 +190,7 @@ if wait_for '>$'; then
         sleep 1
         type_apart "echo LEAK" 0.015
         tmux -L "$server" send-keys -t "$scenario" Enter
-        sleep 3
-        tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
-        if ! wait_for '^DONE'; then
-            fail "cmd did not come back"
-        elif pane | grep -q 'LEAK'; then
-            fail "some of the typed line reached cmd"
-        else
-            echo "ok: $scenario"
-        fi
+        expect_nothing_reached_cmd 'LEAK' "some of the typed line reached cmd"
     else
         fail "no result"
     fi
