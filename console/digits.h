@@ -133,7 +133,7 @@ inline constexpr int write_room = 16;
         const auto top = static_cast<std::uint32_t>(fraction >> 32); // 1 to 21
         std::memcpy(out, leading_pairs[top].data(), 2);
         out += 1 + static_cast<int>(top >= 10);
-        for (int pair = 0; pair < 4; ++pair) {
+        for (std::ptrdiff_t pair = 0; pair < 4; ++pair) {
             fraction = (fraction & 0xffffffffU) * 100;
             std::memcpy(out + 2 * pair, digit_pairs[fraction >> 32].data(), 2);
         }

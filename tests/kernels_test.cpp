@@ -207,85 +207,96 @@ TEST_P(NumberKernels, ReadEveryLength)
     }
 }
 
-// Short numbers come in runs, which the kernels may read two at a time:
-// pairs of tokens of 1 to 5 characters, with every byte that is not
-// whitespace in every place of either, at places in the window where the
-// pair starts it, ends before its end, or straddles it. Read with room for
-// one, two or three values: the values before the first bad token, then
-// that token refused at its own start; or, where the room runs out, the
-// cursor just past the last value read.
+// Short numbers come in runs, which the kernels may read two at a time.
+// A pair of tokens, at this offset from the start of a window, read with
+// room for this many values (1 to 3): the values read, then "bad at" or
+// "slow at" the place of the token the kernels stopped at, or "full at"
+// the place just past the last value where the room ran out; places count
+// from the pair's first character.
+std::string pair_read_in_windows(const number_kernels& kernels, const std::string& first,
+                                 const std::string& second, std::size_t offset, std::size_t room)
+{
+    std::string text(room_before_input + offset, ' ');
+    const std::size_t start = text.size();
+    text.append(first).append(" ").append(second).append(2 * window_size, ' ');
+    const char* cursor = text.data() + room_before_input;
+    std::array<std::int32_t, 3> values{};
+    std::int32_t* out = values.data();
+    const token_outcome outcome =
+        kernels.read_windows(cursor, text.data() + text.size(), out, values.data() + room);
+    std::string reading;
+    for (const std::int32_t* value = values.data(); value != out; ++value) {
+        reading += standard_decimal(*value) + " ";
+    }
+    const std::ptrdiff_t place = cursor - text.data() - static_cast<std::ptrdiff_t>(start);
+    if (outcome != token_outcome::read) {
+        reading += outcome == token_outcome::bad_value ? "bad at " : "slow at ";
+        reading += std::to_string(place);
+    } else if (out == values.data() + room) {
+        reading += "full at " + std::to_string(place);
+    }
+    return reading;
+}
+
+// The same, as std::from_chars reads each token.
+std::string pair_read_like_from_chars(const std::string& first, const std::string& second,
+                                      std::size_t room)
+{
+    std::string reading;
+    std::size_t place = 0;
+    for (const std::string* token : {&first, &second}) {
+        const std::string standard = standard_reading(*token);
+        if (standard == "bad") {
+            return reading + "bad at " + std::to_string(place);
+        }
+        reading += standard.substr(3) + " ";
+        place += token->size();
+        if (--room == 0) {
+            return reading + "full at " + std::to_string(place);
+        }
+        ++place;
+    }
+    return reading;
+}
+
+// Every byte that is not whitespace in every place of either token of a
+// pair, at places in the window where the pair starts it, ends before its
+// end, or straddles it, with room for one, two or three values.
+void expect_pairs_read_like_from_chars(const number_kernels& kernels, const std::string& first,
+                                       const std::string& second)
+{
+    const std::string pair = first + second;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (is_space(static_cast<char>(byte))) {
+            continue;
+        }
+        for (std::size_t place = 0; place < pair.size(); ++place) {
+            std::string changed = pair;
+            changed[place] = static_cast<char>(byte);
+            const std::string changed_first = changed.substr(0, first.size());
+            const std::string changed_second = changed.substr(first.size());
+            const std::size_t room = 1 + static_cast<std::size_t>(byte) % 3;
+            for (const std::size_t offset :
+                 std::initializer_list<std::size_t>{0, 1, 3, 29, 55, 57, 59, 60, 61, 63}) {
+                ASSERT_EQ(
+                    pair_read_in_windows(kernels, changed_first, changed_second, offset, room),
+                    pair_read_like_from_chars(changed_first, changed_second, room))
+                    << "byte " << byte << " at " << place << " of '" << first << " " << second
+                    << "' at " << offset << ", room for " << room;
+            }
+        }
+    }
+}
+
+// Pairs of tokens of 1 to 5 characters: the values before the first bad
+// token, then that token refused at its own start, or the cursor just past
+// the last value read where the room runs out.
 TEST_P(NumberKernels, ReadShortNumbersInPairsLikeFromChars)
 {
-    const auto read_in_windows = [](const std::string& pair, std::size_t offset, std::size_t room) {
-        std::string text(room_before_input, ' ');
-        text.append(offset, ' ');
-        const std::size_t first = text.size();
-        text += pair;
-        text.append(2 * window_size, ' ');
-        const char* cursor = text.data() + room_before_input;
-        std::array<std::int32_t, 3> values{};
-        std::int32_t* out = values.data();
-        const token_outcome outcome =
-            kernels().read_windows(cursor, text.data() + text.size(), out, values.data() + room);
-        std::string reading;
-        for (const std::int32_t* value = values.data(); value != out; ++value) {
-            reading += standard_decimal(*value) + " ";
-        }
-        const std::ptrdiff_t place = cursor - text.data() - static_cast<std::ptrdiff_t>(first);
-        if (outcome != token_outcome::read) {
-            reading += outcome == token_outcome::bad_value ? "bad at " : "slow at ";
-            reading += std::to_string(place);
-        } else if (out == values.data() + room) {
-            reading += "full at " + std::to_string(place);
-        }
-        return reading;
-    };
-    const auto expected_reading = [](const std::string& first, const std::string& second,
-                                     std::size_t room) {
-        std::string reading;
-        std::size_t place = 0;
-        for (const std::string* token : {&first, &second}) {
-            const std::string standard = standard_reading(*token);
-            if (standard == "bad") {
-                return reading + "bad at " + std::to_string(place);
-            }
-            reading += standard.substr(3) + " ";
-            place += token->size();
-            if (--room == 0) {
-                return reading + "full at " + std::to_string(place);
-            }
-            ++place;
-        }
-        return reading;
-    };
-    for (const std::size_t offset :
-         std::initializer_list<std::size_t>{0, 1, 3, 29, 55, 57, 59, 60, 61, 63}) {
-        for (std::size_t first_length = 1; first_length <= 5; ++first_length) {
-            for (std::size_t second_length = 1; second_length <= 5; ++second_length) {
-                const std::string first = token_of_length(first_length);
-                const std::string second = std::string("98765").substr(0, second_length);
-                for (int byte = 0; byte < 256; ++byte) {
-                    const char c = static_cast<char>(byte);
-                    if (is_space(c)) {
-                        continue;
-                    }
-                    for (std::size_t place = 0; place < first_length + second_length; ++place) {
-                        std::string changed_first = first;
-                        std::string changed_second = second;
-                        if (place < first_length) {
-                            changed_first[place] = c;
-                        } else {
-                            changed_second[place - first_length] = c;
-                        }
-                        const std::size_t room = 1 + static_cast<std::size_t>(byte) % 3;
-                        ASSERT_EQ(
-                            read_in_windows(changed_first + " " + changed_second, offset, room),
-                            expected_reading(changed_first, changed_second, room))
-                            << "byte " << byte << " at " << place << " of '" << first << " "
-                            << second << "' at " << offset << ", room for " << room;
-                    }
-                }
-            }
+    for (std::size_t first_length = 1; first_length <= 5; ++first_length) {
+        for (std::size_t second_length = 1; second_length <= 5; ++second_length) {
+            expect_pairs_read_like_from_chars(kernels(), token_of_length(first_length),
+                                              std::string("98765").substr(0, second_length));
         }
     }
 }

@@ -63,8 +63,7 @@ token_outcome parse_by_length(const char* token, int length, std::int32_t& value
     if (digit_count == 0) {
         return token_outcome::bad_value; // a sign alone
     }
-    return element_from(Digits::last_sixteen(token + length, digit_count), token_sign.minus,
-                        value);
+    return element_from(Digits::last_sixteen(token + length, digit_count), token_sign.minus, value);
 }
 
 } // namespace
