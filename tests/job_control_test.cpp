@@ -123,15 +123,22 @@ public:
     }
 
     // Waits for text to appear from here on; the next wait starts after it.
-    void expect_screen(const std::string& text)
+    void expect_screen(const std::string& text) { expect_screen_since(text, seen_); }
+
+    // Waits for text to appear from an earlier place on the screen (see
+    // screen_place); the next wait starts after what the screen shows then.
+    void expect_screen_since(const std::string& text, std::size_t place)
     {
         if (failed()) {
             return;
         }
-        ASSERT_TRUE(tty_.wait_for_screen(text, seen_)) << "not shown: " << text << "\nscreen:\n"
+        ASSERT_TRUE(tty_.wait_for_screen(text, place)) << "not shown: " << text << "\nscreen:\n"
                                                        << tty_.screen_from(0);
         seen_ = tty_.screen_end();
     }
+
+    // Where the next wait for the screen starts.
+    [[nodiscard]] std::size_t screen_place() const { return seen_; }
 
     // The program in the foreground, its result shown, waiting for a key.
     void start_in_foreground()
@@ -333,10 +340,13 @@ void started_in_background(JobControl& t)
 void started_in_background_then_fg(JobControl& t)
 {
     // Brought to the foreground once the system has stopped it at its read.
+    // Its prompt comes before its read, so before or after the shell's
+    // "[job PID]", as the two processes race.
+    const std::size_t started = t.screen_place();
     t.run(test_support::sucet_shell_command() + R"( & echo "[jo""b $!]")");
     t.expect_background_job_stopped();
     t.run("fg" + show_status);
-    t.expect_screen("Zadajte pocet prvkov poli a a b: ");
+    t.expect_screen_since("Zadajte pocet prvkov poli a a b: ", started);
     t.run("1 1 2");
     t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
     t.expect_key_mode();
