@@ -58,6 +58,9 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
             }
             const int stop = std::countr_zero(ends);
             if constexpr (Ops::reads_short_pairs) {
+                // This token and the next, both short and both ending in
+                // this window, at once where both are digits alone;
+                // anything else goes the one-token way below.
                 const std::uint64_t later_ends = ends & (ends - 1);
                 if (stop - start <= short_pair_length && later_ends != 0 && last - to >= 2) {
                     const std::uint64_t later_starts = starts & (starts - 1);
