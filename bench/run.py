@@ -5,9 +5,9 @@ Each --pair names a build: a label, the program and the baseline built the
 same way (with the same compiler and standard library). For each kind of
 input (--kinds: full-range values, small values, values with leading zeros)
 and each size the input is generated once (fixed seed); the program and the
-baseline of each pair must write identical bytes; then all of them run in
-turn, --runs times, each on the same one processor, with standard input
-from the file and standard output to /dev/null. It reports the median wall
+baseline of each pair must write identical bytes; then each pair's program
+and baseline run in turn, --runs times, each on the same one processor,
+with standard input from the file and standard output to /dev/null. It reports the median wall
 time of each, their ratio and the program's peak resident memory, both
 taken by a small launcher (see measure.cpp), and with --instructions the
 instructions each takes per element pair (two numbers read, one written),
@@ -157,18 +157,24 @@ def measure_size(args, kind, count, per_element):
                      "the program's output differs from the baseline's")
 
     times = {label: ([], [], []) for label, _, _ in args.pair}
-    # In turn, so that a change in the machine's load touches all alike,
-    # and each pair first in as many rounds as the others: on a virtual
-    # machine the first run of a round can find its memory handed back to
-    # the host, and pay for taking it again.
-    for run in range(args.runs):
-        shift = run % len(args.pair)
-        for label, program, baseline in args.pair[shift:] + args.pair[:shift]:
-            program_times, baseline_times, peaks = times[label]
+    # Each pair on its own, the program and its baseline in turn, so that a
+    # change in the machine's load touches both alike, and each first in
+    # half the rounds. A pair at a time: a virtual machine that hands
+    # memory freed a few seconds ago back to its host (free page reporting)
+    # makes a program that waits behind three others find its huge pages
+    # gone and pay the host for them again, a cost of the virtual machine
+    # and not of the program.
+    for label, program, baseline in args.pair:
+        program_times, baseline_times, peaks = times[label]
+        for run in range(args.runs):
+            program_first = run % 2 == 0
+            if not program_first:
+                baseline_times.append(timed_run(args.measure, baseline, path)[0])
             seconds, peak = timed_run(args.measure, program, path)
             program_times.append(seconds)
             peaks.append(peak)
-            baseline_times.append(timed_run(args.measure, baseline, path)[0])
+            if program_first:
+                baseline_times.append(timed_run(args.measure, baseline, path)[0])
 
     missed = []
     for label, _, _ in args.pair:
