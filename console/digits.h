@@ -32,16 +32,26 @@ inline constexpr std::uint64_t any_above_nine(std::uint64_t values)
     return ((values + swar::every_byte(0x76)) | values) & swar::every_byte(0x80);
 }
 
+// The values of the two halves of a word of 8 digit values (0 to 9 in each
+// byte), each as a decimal number of four digits, the first the most
+// significant; zero bytes read as leading zeros. The first half's value is
+// in the low 16 bits, the second's in the 16 bits from bit 32.
+inline constexpr std::uint64_t four_digit_halves_value(std::uint64_t digits)
+{
+    // Pairs of digits, then fours: each step multiplies the earlier half of
+    // every lane by its weight and adds the later half, and no lane carries
+    // into the next.
+    digits = ((digits * (1 + (10U << 8))) >> 8) & 0x00ff00ff00ff00ffU;
+    return ((digits * (1 + (100U << 16))) >> 16) & 0x0000ffff0000ffffU;
+}
+
 // The value of 8 digit values (0 to 9 in each byte) as one decimal
 // number, the first the most significant; zero bytes read as leading zeros.
 inline constexpr std::uint32_t eight_digits_value(std::uint64_t digits)
 {
-    // Pairs of digits, then fours, then all eight: each step multiplies the
-    // earlier half of every lane by its weight and adds the later half.
-    digits = ((digits * (1 + (10U << 8))) >> 8) & 0x00ff00ff00ff00ffU;
-    digits = ((digits * (1 + (100U << 16))) >> 16) & 0x0000ffff0000ffffU;
-    digits = (digits * (1 + (std::uint64_t{10000} << 32))) >> 32;
-    return static_cast<std::uint32_t>(digits);
+    // The two halves, then all eight, in the same way.
+    return static_cast<std::uint32_t>(
+        (four_digit_halves_value(digits) * (1 + (std::uint64_t{10000} << 32))) >> 32);
 }
 
 // The eight decimal digits of value (below 10^8), leading zeros included,
@@ -103,7 +113,7 @@ inline constexpr auto digit_pairs = make_digit_pairs();
 // gives the last eight digits two at a time, each the whole part of the
 // product, exactly. The multiplier is 2^57 / 10^8 rounded up; the one added
 // makes up for the truncation. Checked for every magnitude in the range
-// (tests/digits_test.cpp).
+// (tests/digits_exhaustive_test.cpp).
 inline constexpr std::uint64_t scaled_by_10_to_minus_8(std::uint32_t magnitude)
 {
     return (std::uint64_t{magnitude} * 1'441'151'881U >> 25) + 1;

@@ -71,10 +71,6 @@ inline token_outcome swar_parse_short(const char* token, int length, std::int32_
 // The longest token that swar_parse_short_pair takes.
 inline constexpr int short_pair_length = 4;
 
-// Masks of the last 0 to 4 bytes of a 32-bit word.
-inline constexpr std::array<std::uint32_t, short_pair_length + 1> last_of_four = {
-    0, 0xff000000U, 0xffff0000U, 0xffffff00U, 0xffffffffU};
-
 // Two tokens of 1 to 4 characters, the first ending at first_stop and the
 // second at second_stop, read side by side in the halves of one word: into
 // out[0] and out[1] when both are digits alone (whose values are always in
@@ -86,19 +82,17 @@ inline bool swar_parse_short_pair(const char* first_stop, int first_length, cons
 {
     const std::uint64_t characters =
         swar::load_four(first_stop - 4) | std::uint64_t{swar::load_four(second_stop - 4)} << 32;
-    const std::uint64_t digits =
-        decimal::digit_values(characters) &
-        (last_of_four[static_cast<std::size_t>(first_length)] |
-         std::uint64_t{last_of_four[static_cast<std::size_t>(second_length)]} << 32);
+    // The last bytes of each half: a mask of the last 1 to 4 bytes of a
+    // word has them all in its upper half.
+    const std::uint64_t digits = decimal::digit_values(characters) &
+                                 (swar::last_bytes[static_cast<std::size_t>(first_length)] >> 32 |
+                                  swar::last_bytes[static_cast<std::size_t>(second_length)]);
     if (decimal::any_above_nine(digits) != 0) {
         return false;
     }
-    // Pairs of digits, then fours, in each half as in eight_digits_value:
-    // no lane carries into the next.
-    const std::uint64_t pairs = ((digits * (1 + (10U << 8))) >> 8) & 0x00ff00ff00ff00ffU;
-    const std::uint64_t fours = ((pairs * (1 + (100U << 16))) >> 16) & 0x0000ffff0000ffffU;
-    out[0] = static_cast<std::int32_t>(fours & 0xffffU);
-    out[1] = static_cast<std::int32_t>(fours >> 32);
+    const std::uint64_t values = decimal::four_digit_halves_value(digits);
+    out[0] = static_cast<std::int32_t>(values & 0xffffU);
+    out[1] = static_cast<std::int32_t>(values >> 32);
     return true;
 }
 
