@@ -7,11 +7,11 @@ input (--kinds: full-range values, small values, values with leading zeros)
 and each size the input is generated once (fixed seed); the program and the
 baseline of each pair must write identical bytes; then each pair's program
 and baseline run in turn, --runs times, each on the same one processor,
-with standard input from the file and standard output to /dev/null. It reports the median wall
-time of each, their ratio and the program's peak resident memory, both
-taken by a small launcher (see measure.cpp), and with --instructions the
-instructions each takes per element pair (two numbers read, one written),
-counted by valgrind on the smallest size.
+with standard input from the file and standard output to /dev/null. It
+reports the median wall time of each, their ratio and the program's peak
+resident memory, both taken by a small launcher (see measure.cpp), and
+with --instructions the instructions each takes per element pair (two
+numbers read, one written), counted by valgrind on the smallest size.
 
 It exits with status 1 when a figure misses its goal, unless --report-only
 is given (as for a smoke run on tiny inputs, where timings mean nothing).

@@ -28,16 +28,16 @@ planned_fault parse(const char* text)
     if (text == nullptr) {
         return fault;
     }
-    const std::string_view spec(text);
-    const std::size_t first = spec.find(':');
-    const std::size_t second = spec.find(':', first + 1);
+    const std::string_view description(text);
+    const std::size_t first = description.find(':');
+    const std::size_t second = description.find(':', first + 1);
     if (first == std::string_view::npos || second == std::string_view::npos) {
         return fault;
     }
-    fault.call = spec.substr(0, first);
-    const std::string_view nth = spec.substr(first + 1, second - first - 1);
+    fault.call = description.substr(0, first);
+    const std::string_view nth = description.substr(first + 1, second - first - 1);
     std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth);
-    const std::string_view error = spec.substr(second + 1);
+    const std::string_view error = description.substr(second + 1);
     fault.error = error == "EINTR" ? EINTR : EIO;
     return fault;
 }
