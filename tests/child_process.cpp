@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -219,18 +221,50 @@ pid_t spawn_process(const std::vector<std::string>& command, const child_setup& 
     return pid;
 }
 
-namespace {
+std::optional<std::string> read_proc_text(int fd)
+{
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (;;) {
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got > 0) {
+            text.append(chunk.data(), static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return text;
+        } else if (errno == ESRCH) {
+            return std::nullopt;
+        } else {
+            check(errno == EINTR, "read of /proc");
+        }
+    }
+}
 
-// Reads /proc/PID/<file> until shows() holds for its text, for at most 20 s.
-template <typename Predicate> bool wait_for_proc(pid_t pid, const char* file, Predicate shows)
+std::optional<std::string> read_proc_file(pid_t pid, const char* file)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        check(errno == ENOENT || errno == ESRCH, "open of /proc");
+        return std::nullopt;
+    }
+    std::optional<std::string> text = read_proc_text(fd);
+    close(fd);
+    return text;
+}
+
+namespace {
+
+// Reads /proc/PID/<file> until shows() holds for its text, for at most 20 s;
+// false at once when the process is gone.
+template <typename Predicate> bool wait_for_proc(pid_t pid, const char* file, Predicate shows)
+{
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream source(path);
-        const std::string text((std::istreambuf_iterator<char>(source)),
-                               std::istreambuf_iterator<char>());
-        if (shows(text)) {
+        const std::optional<std::string> text = read_proc_file(pid, file);
+        if (!text) {
+            return false;
+        }
+        if (shows(*text)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -239,14 +273,6 @@ template <typename Predicate> bool wait_for_proc(pid_t pid, const char* file, Pr
 }
 
 } // namespace
-
-bool wait_until_reading(pid_t pid)
-{
-    // The first field is the number of the call it is blocked in.
-    return wait_for_proc(pid, "syscall", [](const std::string& text) {
-        return text.rfind(std::to_string(SYS_read) + " ", 0) == 0;
-    });
-}
 
 namespace {
 
@@ -262,10 +288,45 @@ char state_in_stat(const std::string& text)
 
 char process_state(pid_t pid)
 {
-    std::ifstream source("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(source)),
-                           std::istreambuf_iterator<char>());
-    return state_in_stat(text);
+    const std::optional<std::string> text = read_proc_file(pid, "stat");
+    return text ? state_in_stat(*text) : '\0';
+}
+
+bool wait_until_in_call(pid_t pid, std::initializer_list<long> calls)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        // The first field is the number of the call it is blocked in.
+        const std::optional<std::string> text = read_proc_file(pid, "syscall");
+        const char state = process_state(pid);
+        if (!text || state == 'Z' || state == '\0') {
+            return false;
+        }
+        for (const long call : calls) {
+            if (text->rfind(std::to_string(call) + " ", 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+bool wait_until_reading(pid_t pid)
+{
+    return wait_until_in_call(pid, {SYS_read});
+}
+
+bool wait_until_waiting(pid_t pid)
+{
+    return wait_until_in_call(pid, {
+#ifdef SYS_poll
+                                       SYS_poll,
+#endif
+#ifdef SYS_select
+                                       SYS_select,
+#endif
+                                       SYS_ppoll, SYS_pselect6});
 }
 
 bool wait_until_stopped(pid_t pid)
@@ -276,8 +337,11 @@ bool wait_until_stopped(pid_t pid)
 
 bool wait_until_ended(pid_t pid)
 {
+    // Gone is ended too: reaped by its parent, which may be another than
+    // the test (a shell, for its job).
     return wait_for_proc(pid, "stat",
-                         [](const std::string& text) { return state_in_stat(text) == 'Z'; });
+                         [](const std::string& text) { return state_in_stat(text) == 'Z'; }) ||
+           process_state(pid) == '\0';
 }
 
 bool has_exited(pid_t pid, exit_report& report)

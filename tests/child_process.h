@@ -7,6 +7,8 @@
 
 #include <array>
 #include <chrono>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,21 @@ std::string sucet_shell_command();
 // accident would keep its input from ever ending.
 void make_pipe(std::array<int, 2>& ends);
 
-// Waits until the process is blocked in read(2) (Linux: /proc/PID/syscall);
-// false when it is not within the deadline.
+// The text of /proc/PID/<file>, or nothing when the process is gone: it
+// never was, or it has ended and been reaped, also between the open and
+// the read (where the read fails with ESRCH). Read with the plain system
+// calls, so that a process that goes is an answer, never an exception.
+std::optional<std::string> read_proc_file(pid_t pid, const char* file);
+// The rest of an open /proc file, or nothing when its process has gone.
+std::optional<std::string> read_proc_text(int fd);
+
+// Waits until the process is blocked in one of the system calls numbered
+// (SYS_read; Linux: /proc/PID/syscall); false when it is not within the
+// deadline, or has ended.
+bool wait_until_in_call(pid_t pid, std::initializer_list<long> calls);
 bool wait_until_reading(pid_t pid);
+// Blocked waiting for a descriptor: poll, ppoll, select or pselect.
+bool wait_until_waiting(pid_t pid);
 
 // The process's state as Linux shows it in /proc/PID/stat: 'R' running,
 // 'S' sleeping, 'T' stopped, 'Z' ended but not yet reaped, and so on; 0
@@ -59,12 +73,13 @@ bool wait_until_reading(pid_t pid);
 char process_state(pid_t pid);
 
 // Waits until the process is stopped (state 'T'); false when it is not
-// within the deadline.
+// within the deadline, or is gone.
 bool wait_until_stopped(pid_t pid);
 
 // Waits until the process has ended, without reaping it (state 'Z'), so
-// that its process id cannot be taken by another meanwhile; false when it
-// has not within the deadline.
+// that its process id cannot be taken by another meanwhile; true also
+// when it is gone (reaped by a parent of its own); false when it has not
+// ended within the deadline.
 bool wait_until_ended(pid_t pid);
 
 // Waits for the child, killing it when it takes longer than the deadline.

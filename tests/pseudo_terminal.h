@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,11 +150,11 @@ public:
     // The program has switched the terminal to take a single key: no line
     // mode, no echo, no editing keys, no Ctrl-S. (bash's line editor turns
     // off the first two only.)
-    [[nodiscard]] bool wait_for_key_mode() const
+    [[nodiscard]] bool wait_for_key_mode() const { return wait_for_mode(is_key_mode); }
+    [[nodiscard]] bool in_key_mode() const { return is_key_mode(mode()); }
+    static bool is_key_mode(const termios& mode)
     {
-        return wait_for_mode([](const termios& mode) {
-            return (mode.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 && (mode.c_iflag & IXON) == 0;
-        });
+        return (mode.c_lflag & (ICANON | ECHO | IEXTEN)) == 0 && (mode.c_iflag & IXON) == 0;
     }
 
     template <typename Predicate> [[nodiscard]] bool wait_for_mode(Predicate wanted) const
@@ -166,6 +167,21 @@ public:
             std::this_thread::sleep_for(poll_interval);
         }
         return true;
+    }
+
+    // Waits until nothing typed is left in the terminal's input queue:
+    // someone has read it.
+    [[nodiscard]] bool wait_for_input_taken() const
+    {
+        const auto give_up = std::chrono::steady_clock::now() + patience;
+        int waiting = 0;
+        while (ioctl(terminal_, FIONREAD, &waiting) == 0 && waiting > 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            std::this_thread::sleep_for(poll_interval);
+        }
+        return waiting == 0;
     }
 
     // Input still waiting on the terminal: what a shell would read next.

@@ -1,13 +1,20 @@
 // A shim preloaded into the program (LD_PRELOAD) that makes one call of the
-// terminal's mode fail once, as a real terminal may: a signal that
-// interrupts it (EINTR), or a terminal that has gone (EIO).
+// terminal's fail once, as a real terminal may: a signal that interrupts
+// it (EINTR), or a terminal that has gone (EIO).
 //   SUCET_TERMINAL_FAULT=CALL:N:ERROR
 // makes the Nth call of CALL (tcgetattr or tcsetattr) fail with ERROR
 // (EINTR or EIO) without touching the terminal; every other call goes
 // through to the C library.
+//   SUCET_TERMINAL_FAULT=read:N:TAKEN
+// makes the Nth read of a terminal find its input taken by another reader
+// (a pager, a second job): what the terminal holds is consumed, and the
+// read fails with EAGAIN, as the non-blocking read of the loser of that
+// race does.
 
 #include <dlfcn.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -20,6 +27,7 @@ struct planned_fault {
     std::string_view call;
     int nth = 0;
     int error = 0;
+    bool taken = false; // the input is taken by another reader
 };
 
 planned_fault parse(const char* text)
@@ -38,7 +46,8 @@ planned_fault parse(const char* text)
     const std::string_view nth = description.substr(first + 1, second - first - 1);
     std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth);
     const std::string_view error = description.substr(second + 1);
-    fault.error = error == "EINTR" ? EINTR : EIO;
+    fault.taken = error == "TAKEN";
+    fault.error = error == "EINTR" ? EINTR : fault.taken ? EAGAIN : EIO;
     return fault;
 }
 
@@ -66,6 +75,15 @@ template <typename Function> Function* next_definition(const char* name)
 
 int tcgetattr_calls = 0;
 int tcsetattr_calls = 0;
+int terminal_read_calls = 0;
+
+// Asked of the driver itself, not through tcgetattr, whose calls are
+// counted.
+bool is_terminal(int fd)
+{
+    termios mode{};
+    return ioctl(fd, TCGETS, &mode) == 0;
+}
 
 } // namespace
 
@@ -83,4 +101,42 @@ extern "C" int tcsetattr(int __fd, int __optional_actions, const termios* __term
     static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
     return fails_now("tcsetattr", tcsetattr_calls) ? -1
                                                    : real(__fd, __optional_actions, __termios_p);
+}
+
+namespace {
+
+// Whether this read is the one to lose its input: then what the terminal
+// holds is consumed, with the real call given.
+template <typename Read> bool loses_the_input(int fd, Read real_read)
+{
+    if (the_fault().call != "read" || !is_terminal(fd) || !fails_now("read", terminal_read_calls)) {
+        return false;
+    }
+    if (the_fault().taken) {
+        (void)real_read();
+        errno = EAGAIN;
+    }
+    return true;
+}
+
+} // namespace
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t read(int __fd, void* __buf, size_t __nbytes)
+{
+    static auto* const real = next_definition<ssize_t(int, void*, size_t)>("read");
+    return loses_the_input(__fd, [&] { return real(__fd, __buf, __nbytes); })
+               ? -1
+               : real(__fd, __buf, __nbytes);
+}
+
+// The same read, where _FORTIFY_SOURCE has the program call it with its
+// buffer's size.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __read_chk(int __fd, void* __buf, size_t __nbytes, size_t __buflen)
+{
+    static auto* const real = next_definition<ssize_t(int, void*, size_t, size_t)>("__read_chk");
+    return loses_the_input(__fd, [&] { return real(__fd, __buf, __nbytes, __buflen); })
+               ? -1
+               : real(__fd, __buf, __nbytes, __buflen);
 }

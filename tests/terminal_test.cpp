@@ -330,7 +330,10 @@ TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     tty_.type("k");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Later than the key by far more than the drain's quiet pause, counted
+    // from when the program has the key.
+    ASSERT_TRUE(tty_.wait_for_input_taken());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     tty_.type("echo later\n");
     EXPECT_EQ(wait_for_exit().exit_status, 0);
     EXPECT_EQ(tty_.unread_input(), "echo later\n");
@@ -359,50 +362,50 @@ TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
 }
 
 // Another reader of the same terminal (a pager, a second job) can take the
-// key that woke the wait. The wait then goes back to waiting, and signals
-// still end it at once. The other reader is made to wait in its read
-// before the key comes, so that it, not the program, gets the key; a round
-// in which the program got it all the same proves nothing and is tried
-// again.
+// key that woke the wait: the wait's read then finds nothing. The race is
+// settled by the preloaded shim, which has the program's first read of the
+// terminal lose it. The wait then goes back to waiting, and the next key,
+// or a signal, ends it as usual.
 class AnotherReader : public ProgramOnTerminal {
 protected:
-    // True when the other reader took the key and the program still waits.
-    bool takes_the_key()
+    // The key is taken from under the program, which then waits again.
+    void takes_the_key()
     {
-        start(false, "1 1 1\n");
-        EXPECT_TRUE(tty_.wait_for_key_mode());
-        test_support::child_setup reader_setup;
-        reader_setup.stdin_fd = tty_.terminal_fd();
-        const pid_t reader = test_support::spawn_process(
-            {"/bin/dd", "bs=1", "count=1", "status=none", "of=/dev/null"}, reader_setup);
-        EXPECT_TRUE(test_support::wait_until_reading(reader));
+        extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                              "SUCET_TERMINAL_FAULT=read:1:TAKEN",
+                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+        ASSERT_TRUE(tty_.wait_for_key_mode());
         tty_.type("k");
-        EXPECT_EQ(test_support::wait_for_exit(reader, patience).exit_status, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        exit_report report;
-        if (test_support::has_exited(pid_, report)) {
-            pid_ = -1; // the program read the key first
-            return false;
-        }
-        return true;
+        ASSERT_TRUE(tty_.wait_for_input_taken()) << "the key was not read";
+        // Blocked again, with the key mode still in force: in its wait, not
+        // on its way out.
+        ASSERT_TRUE(test_support::wait_until_waiting(pid_))
+            << "the program did not go back to waiting (state " << test_support::process_state(pid_)
+            << ")";
+        ASSERT_TRUE(tty_.in_key_mode()) << "the wait ended";
+        ASSERT_TRUE(still_running());
     }
 };
 
-TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitAwake)
+TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForTheNextKey)
 {
-    int rounds_the_other_reader_won = 0;
-    for (int round = 0; round < 5 && rounds_the_other_reader_won < 2; ++round) {
-        if (!takes_the_key()) {
-            continue;
-        }
-        ++rounds_the_other_reader_won;
-        kill(pid_, SIGTERM);
-        const exit_report report =
-            test_support::wait_for_exit(std::exchange(pid_, -1), std::chrono::seconds(2));
-        EXPECT_EQ(report.signal, SIGTERM);
-        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
-    }
-    EXPECT_GT(rounds_the_other_reader_won, 0);
+    ASSERT_NO_FATAL_FAILURE(takes_the_key());
+    tty_.type("j");
+    ASSERT_TRUE(tty_.wait_for_input_taken()) << "the wait did not hear the next key";
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForSignals)
+{
+    ASSERT_NO_FATAL_FAILURE(takes_the_key());
+    kill(pid_, SIGTERM);
+    const exit_report report = wait_for_exit();
+    EXPECT_EQ(report.signal, SIGTERM);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
 
 // Ended by a signal during the wait, the program restores the terminal's
