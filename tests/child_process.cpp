@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -327,6 +328,25 @@ bool wait_until_waiting(pid_t pid)
                                        SYS_select,
 #endif
                                        SYS_ppoll, SYS_pselect6});
+}
+
+std::optional<std::chrono::milliseconds> processor_time(pid_t pid)
+{
+    const std::optional<std::string> text = read_proc_file(pid, "stat");
+    const std::size_t name_end = text ? text->rfind(')') : std::string::npos;
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    // After the name: the state (field 3), ..., utime (14) and stime (15).
+    std::istringstream fields(text->substr(name_end + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) {
+            ticks += std::stoll(field);
+        }
+    }
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 bool wait_until_stopped(pid_t pid)

@@ -72,6 +72,11 @@ bool wait_until_waiting(pid_t pid);
 // when there is no such process.
 char process_state(pid_t pid);
 
+// The processor time the process has used, user and system together, as
+// Linux counts it (in clock ticks, 10 ms as a rule); nothing when it is
+// gone.
+std::optional<std::chrono::milliseconds> processor_time(pid_t pid);
+
 // Waits until the process is stopped (state 'T'); false when it is not
 // within the deadline, or is gone.
 bool wait_until_stopped(pid_t pid);

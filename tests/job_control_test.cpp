@@ -140,13 +140,22 @@ public:
     // Where the next wait for the screen starts.
     [[nodiscard]] std::size_t screen_place() const { return seen_; }
 
+    // The program as the shell is to start it: where poll is to refuse
+    // terminals, as macOS's does, with the shim that makes it so preloaded.
+    [[nodiscard]] std::string program() const
+    {
+        const std::string preload = std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS +
+                                    " ASAN_OPTIONS=verify_asan_link_order=0 ";
+        return (poll_refuses_terminals_ ? preload : "") + test_support::sucet_shell_command();
+    }
+
     // The program in the foreground, its result shown, waiting for a key.
     void start_in_foreground()
     {
         if (failed()) {
             return;
         }
-        run(test_support::sucet_shell_command() + " < " + input_path_ + show_status);
+        run(program() + " < " + input_path_ + show_status);
         expect_screen("Sucet poli a a b je:\r\n3 \r\n");
         ASSERT_TRUE(tty_.wait_for_key_mode());
         job_pid_ = tty_.foreground_process_group(); // the job is the program alone
@@ -231,6 +240,7 @@ public:
 
     pseudo_terminal tty_;
     shell shell_ = shell::bash;
+    bool poll_refuses_terminals_ = false;
     termios initial_mode_{};
     pid_t shell_pid_ = -1;
     pid_t job_pid_ = -1;
@@ -243,6 +253,7 @@ struct job_case {
     std::string name;
     shell under;
     std::function<void(JobControl&)> scenario;
+    bool poll_refuses_terminals = false;
 };
 
 void PrintTo(const job_case& test, std::ostream* out)
@@ -252,6 +263,7 @@ void PrintTo(const job_case& test, std::ostream* out)
 
 TEST_P(JobControl, KeyWaitTakesPartInJobControl)
 {
+    poll_refuses_terminals_ = GetParam().poll_refuses_terminals;
     start_shell(GetParam().under);
     GetParam().scenario(*this);
 }
@@ -326,8 +338,8 @@ void sigstop_then_fg(JobControl& t)
 // Started in the background: it writes its result and ends by itself.
 void started_in_background(JobControl& t)
 {
-    t.run(test_support::sucet_shell_command() + " < " + t.input_path_ + " > " + t.output_path_ +
-          " & wait %1" + show_status);
+    t.run(t.program() + " < " + t.input_path_ + " > " + t.output_path_ + " & wait %1" +
+          show_status);
     t.expect_screen(status_shown(0));
     EXPECT_NE(t.output_file().find("Sucet poli a a b je:\n3 \n"), std::string::npos)
         << t.output_file();
@@ -343,7 +355,7 @@ void started_in_background_then_fg(JobControl& t)
     // Its prompt comes before its read, so before or after the shell's
     // "[job PID]", as the two processes race.
     const std::size_t started = t.screen_place();
-    t.run(test_support::sucet_shell_command() + R"( & echo "[jo""b $!]")");
+    t.run(t.program() + R"( & echo "[jo""b $!]")");
     t.expect_background_job_stopped();
     t.run("fg" + show_status);
     t.expect_screen_since("Zadajte pocet prvkov poli a a b: ", started);
@@ -373,7 +385,7 @@ void stop_twice_then_fg(JobControl& t)
 // process group, not its own process, is the terminal's.
 void second_in_pipeline(JobControl& t)
 {
-    t.run("printf '1 1 2' | " + test_support::sucet_shell_command() + show_status);
+    t.run("printf '1 1 2' | " + t.program() + show_status);
     t.expect_screen("Sucet poli a a b je:\r\n3 \r\n");
     t.expect_key_mode();
     t.press_key_and_expect_exit();
@@ -398,24 +410,25 @@ void started_in_background_by_a_script(JobControl& t)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobControl,
-    testing::Values(job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
-                    job_case{"CtrlZThenFgUnderDash", shell::dash, stop_then_fg},
-                    job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},
-                    job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
-                    job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
-                    job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
-                    job_case{"SigstopThenFgUnderBash", shell::bash, sigstop_then_fg},
-                    job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
-                    job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
-                    job_case{"StartedInBackgroundThenFgUnderBash", shell::bash,
-                             started_in_background_then_fg},
-                    job_case{"CtrlZTwiceUnderDash", shell::dash, stop_twice_then_fg},
-                    job_case{"SecondInPipelineUnderBash", shell::bash, second_in_pipeline},
-                    job_case{"SecondInPipelineUnderDash", shell::dash, second_in_pipeline},
-                    job_case{"StartedInBackgroundByAScriptUnderBash", shell::bash,
-                             started_in_background_by_a_script},
-                    job_case{"StartedInBackgroundByAScriptUnderZsh", shell::zsh,
-                             started_in_background_by_a_script}),
+    testing::Values(
+        job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
+        job_case{"CtrlZThenFgUnderDash", shell::dash, stop_then_fg},
+        job_case{"CtrlZThenFgUnderDashWherePollRefusesTerminals", shell::dash, stop_then_fg, true},
+        job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},
+        job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
+        job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
+        job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
+        job_case{"SigstopThenFgUnderBash", shell::bash, sigstop_then_fg},
+        job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
+        job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
+        job_case{"StartedInBackgroundThenFgUnderBash", shell::bash, started_in_background_then_fg},
+        job_case{"CtrlZTwiceUnderDash", shell::dash, stop_twice_then_fg},
+        job_case{"SecondInPipelineUnderBash", shell::bash, second_in_pipeline},
+        job_case{"SecondInPipelineUnderDash", shell::dash, second_in_pipeline},
+        job_case{"StartedInBackgroundByAScriptUnderBash", shell::bash,
+                 started_in_background_by_a_script},
+        job_case{"StartedInBackgroundByAScriptUnderZsh", shell::zsh,
+                 started_in_background_by_a_script}),
     [](const auto& test_info) { return test_info.param.name; });
 
 } // namespace

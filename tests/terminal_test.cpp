@@ -408,6 +408,74 @@ TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForSignals)
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
 }
 
+// Where poll refuses terminals, as macOS's does (the preloaded shim makes
+// Linux's answer so), the wait still sleeps until a key or a signal: in
+// select where the descriptors' numbers fit in its sets, else in ticks,
+// as with a parent that leaves 1,100 descriptors open.
+struct refusing_poll_case {
+    std::string name;
+    int leaked_descriptors;
+};
+
+void PrintTo(const refusing_poll_case& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class PollRefusingTerminals : public ProgramOnTerminal,
+                              public testing::WithParamInterface<refusing_poll_case> {
+protected:
+    void start_waiting()
+    {
+        extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+        leaked_descriptors_ = GetParam().leaked_descriptors;
+        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+    }
+};
+
+// A spin would use the whole 2 s; the wait uses a few milliseconds.
+TEST_P(PollRefusingTerminals, SleepsUntilAKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    const auto before = test_support::processor_time(pid_);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto after = test_support::processor_time(pid_);
+    ASSERT_TRUE(before && after);
+    EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
+        << "the wait spun for " << (*after - *before).count() << " ms of 2000";
+    tty_.type("k");
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+TEST_P(PollRefusingTerminals, TakesAPasteAsOnePress)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    const std::string paste = std::string(20000, 'p') + "\n";
+    EXPECT_EQ(tty_.paste(paste), paste.size()) << "the paste was not taken in";
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    EXPECT_EQ(tty_.unread_input(), "");
+}
+
+TEST_P(PollRefusingTerminals, EndsByASignal)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    kill(pid_, SIGTERM);
+    const exit_report report = wait_for_exit();
+    EXPECT_EQ(report.signal, SIGTERM);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PollRefusingTerminals,
+                         testing::Values(refusing_poll_case{"InSelect", 0},
+                                         refusing_poll_case{"InTicksPastFdSetSize", 1100}),
+                         [](const auto& test_info) { return test_info.param.name; });
+
 // Ended by a signal during the wait, the program restores the terminal's
 // mode and then ends by that same signal.
 struct signal_case {
@@ -555,6 +623,7 @@ struct hang_up_case {
     std::string name;
     bool hang_up_ignored;
     exit_report expected;
+    bool poll_refuses_terminals = false;
 };
 
 void PrintTo(const hang_up_case& test, std::ostream* out)
@@ -573,6 +642,10 @@ TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
     if (test.hang_up_ignored) {
         setup.ignored_signals = {SIGHUP}; // which the shell, too, cannot trap then
     }
+    if (test.poll_refuses_terminals) {
+        setup.extra_environment = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
     const pid_t shell = test_support::spawn_process({"/bin/sh", "-c",
                                                      "trap : HUP; echo 1 1 2 | " +
                                                          test_support::sucet_shell_command() +
@@ -587,8 +660,10 @@ TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramWithTerminalClosed,
-    testing::Values(hang_up_case{"ByTheHangUp", false, {true, 128 + SIGHUP, 0}},
-                    hang_up_case{"WithItsOwnStatusWhenHangUpIsIgnored", true, {true, 0, 0}}),
+    testing::Values(
+        hang_up_case{"ByTheHangUp", false, {true, 128 + SIGHUP, 0}},
+        hang_up_case{"WithItsOwnStatusWhenHangUpIsIgnored", true, {true, 0, 0}},
+        hang_up_case{"ByTheHangUpWherePollRefusesTerminals", false, {true, 128 + SIGHUP, 0}, true}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // A terminal on standard input is not a controlling terminal: with none, the

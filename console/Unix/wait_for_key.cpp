@@ -7,16 +7,17 @@
 // The signal handlers only note which signal came and wake the wait through
 // a pipe; the wait's loop acts on them in ordinary code. The terminal is
 // opened non-blocking, so no read ever holds the loop up, and it is waited
-// on with poll, which takes a descriptor of any number. (The pipe and poll
-// rather than ppoll, which macOS lacks, or pselect, whose descriptor sets
-// end at FD_SETSIZE: one path for every POSIX system.)
+// on together with the pipe (input_watch: poll, or where poll refuses
+// terminals, as macOS's does, select or ticks). The pipe rather than
+// ppoll, which macOS lacks, or pselect, whose descriptor sets end at
+// FD_SETSIZE: one path for every POSIX system.
 
 #include "console/wait_for_key.h"
 
+#include "console/Unix/input_watch.h"
 #include "console/Unix/signal_notes.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -206,7 +207,7 @@ enum class waited { input, quiet, background, hung_up, failed };
 // Waits until the terminal has input and takes what it holds, acting on
 // the signals that come meanwhile; with a deadline it gives up then
 // (quiet).
-waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
+waited take_input(int terminal_fd, input_watch& watch, signal_notes& signals, key_mode& mode,
                   std::optional<wait_clock::time_point> deadline = std::nullopt)
 {
     std::array<char, 4096> input{};
@@ -222,13 +223,11 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
             }
             timeout_ms = static_cast<int>(left.count());
         }
-        std::array<pollfd, 2> watched{
-            {{terminal_fd, POLLIN, 0}, {signals.wake_up_fd(), POLLIN, 0}}};
-        const int ready = poll(watched.data(), watched.size(), timeout_ms);
-        if (ready < 0 && errno != EINTR) {
+        const input_watch::outcome woke = watch.sleep(timeout_ms);
+        if (woke == input_watch::outcome::failed) {
             return waited::failed;
         }
-        if (ready <= 0 || watched[0].revents == 0) {
+        if (woke == input_watch::outcome::woken) {
             continue; // a signal, or the time is up: the loop looks at both
         }
         const ssize_t got = read(terminal_fd, input.data(), input.size());
@@ -241,7 +240,7 @@ waited take_input(int terminal_fd, signal_notes& signals, key_mode& mode,
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             return waited::failed;
         }
-        // Someone else took the input first: wait again.
+        // Someone else took the input first, or there was none: wait again.
     }
 }
 
@@ -287,7 +286,8 @@ void wait_for_key()
     if (!signals.working() || !mode.set()) {
         return;
     }
-    waited outcome = take_input(terminal.get(), signals, mode);
+    input_watch watch(terminal.get(), signals.wake_up_fd());
+    waited outcome = take_input(terminal.get(), watch, signals, mode);
     // An arrow or function key sends an escape sequence, a letter such as
     // "z" with a caron is two bytes in UTF-8, and a paste is many bytes, yet
     // each is one press. What follows the first byte is taken in until the
@@ -295,7 +295,7 @@ void wait_for_key()
     // the shell; a paste that never ends is cut off after a while.
     const auto give_up = wait_clock::now() + longest_paste;
     while (outcome == waited::input) {
-        outcome = take_input(terminal.get(), signals, mode,
+        outcome = take_input(terminal.get(), watch, signals, mode,
                              std::min(wait_clock::now() + quiet_pause, give_up));
     }
     // The window was closed: end as the hang-up it is, unless the program
