@@ -13,8 +13,13 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
 # -Werror=format-security is tried with -Wformat, without which it is an
-# error of its own.
+# error of its own. clang takes a flag it ignores for the target with a
+# warning only (-fstack-clash-protection for macOS): that counts as not
+# taken.
 set(CMAKE_REQUIRED_FLAGS -Wformat)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  string(APPEND CMAKE_REQUIRED_FLAGS " -Werror=unused-command-line-argument")
+endif()
 foreach(flag IN ITEMS -fstack-protector-strong -Wformat -Werror=format-security
                       -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "SUCET_CXX_TAKES${flag}" result)

@@ -75,10 +75,12 @@ std::string find_on_path(const std::string& command)
 // The command line that starts the program under test.
 std::vector<std::string> sucet_command()
 {
+    // The runner's words, split at blanks: a command and its options
+    // ("qemu-x86_64 -cpu core2duo").
     std::vector<std::string> command;
-    const std::string runner = environment_or("SUCET_TEST_RUNNER", "");
-    if (!runner.empty()) {
-        command.push_back(find_on_path(runner));
+    std::istringstream runner(environment_or("SUCET_TEST_RUNNER", ""));
+    for (std::string word; runner >> word;) {
+        command.push_back(command.empty() ? find_on_path(word) : word);
     }
     command.push_back(environment_or("SUCET_TEST_PROGRAM", SUCET_BINARY));
     return command;

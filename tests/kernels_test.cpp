@@ -405,6 +405,23 @@ INSTANTIATE_TEST_SUITE_P(Supported, NumberKernels, testing::ValuesIn(supported_k
                              return test_support::kernel_name(*test_info.param);
                          });
 
+// The kernels the program runs are the best this processor has, as the
+// compiler's own reading of its features tells (on x86-64 SSE4.1 needs
+// SSSE3 too), and the last of those the tests compare.
+TEST(KernelChoice, IsTheBestTheProcessorRuns)
+{
+#if defined(SUCET_SIMD) && defined(__x86_64__)
+    const bool sse41 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    const std::string expected = sse41 ? "sse4.1" : "sse2";
+#elif defined(SUCET_SIMD) && defined(__aarch64__)
+    const std::string expected = "neon";
+#else
+    const std::string expected = "portable";
+#endif
+    EXPECT_EQ(best_kernels().name, expected);
+    EXPECT_EQ(supported_kernels().back(), &best_kernels());
+}
+
 // The count as std::from_chars reads it: one plus sign allowed, and the
 // whole token used; nothing where it is refused.
 std::optional<std::uint32_t> standard_count(const std::string& token)

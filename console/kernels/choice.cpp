@@ -5,16 +5,39 @@
 
 #include "console/kernels/implementations.h"
 
+#if SUCET_KERNELS_X86
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+#endif
+
 namespace {
 
 #if SUCET_KERNELS_X86
+// Asked of the processor itself (cpuid leaf 1, whose ECX has SSSE3 in bit
+// 9 and SSE4.1 in bit 19), so that no compiler runtime's table of CPU
+// features is needed: some toolchains have none (zig's Darwin and musl
+// targets), and MSVC none that __builtin_cpu_supports reads.
 bool has_sse41()
 {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    constexpr unsigned ssse3_bit = 1U << 9;
+    constexpr unsigned sse41_bit = 1U << 19;
+#if defined(_MSC_VER) && !defined(__clang__)
+    int registers[4] = {};
+    __cpuid(registers, 1);
+    const auto ecx = static_cast<unsigned>(registers[2]);
 #else
-    return false;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
 #endif
+    return (ecx & ssse3_bit) != 0 && (ecx & sse41_bit) != 0;
 }
 #endif
 
