@@ -302,7 +302,7 @@ bool wait_until_in_call(pid_t pid, std::initializer_list<long> calls)
         // The first field is the number of the call it is blocked in.
         const std::optional<std::string> text = read_proc_file(pid, "syscall");
         const char state = process_state(pid);
-        if (!text || state == 'Z' || state == '\0') {
+        if (!text || state == 'Z' || state == 'T' || state == '\0') {
             return false;
         }
         for (const long call : calls) {

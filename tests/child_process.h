@@ -61,7 +61,7 @@ std::optional<std::string> read_proc_text(int fd);
 
 // Waits until the process is blocked in one of the system calls numbered
 // (SYS_read; Linux: /proc/PID/syscall); false when it is not within the
-// deadline, or has ended.
+// deadline, or is stopped, or has ended.
 bool wait_until_in_call(pid_t pid, std::initializer_list<long> calls);
 bool wait_until_reading(pid_t pid);
 // Blocked waiting for a descriptor: poll, ppoll, select or pselect.

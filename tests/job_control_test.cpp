@@ -7,6 +7,7 @@
 // bash mends the terminal itself when a job stops or is killed; dash does
 // not, so under dash the terminal shows exactly what the program left.
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,13 +141,11 @@ public:
     // Where the next wait for the screen starts.
     [[nodiscard]] std::size_t screen_place() const { return seen_; }
 
-    // The program as the shell is to start it: where poll is to refuse
-    // terminals, as macOS's does, with the shim that makes it so preloaded.
+    // The program as the shell is to start it, with the case's environment
+    // (a shim to preload) before it.
     [[nodiscard]] std::string program() const
     {
-        const std::string preload = std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS +
-                                    " ASAN_OPTIONS=verify_asan_link_order=0 ";
-        return (poll_refuses_terminals_ ? preload : "") + test_support::sucet_shell_command();
+        return environment_ + test_support::sucet_shell_command();
     }
 
     // The program in the foreground, its result shown, waiting for a key.
@@ -240,7 +239,7 @@ public:
 
     pseudo_terminal tty_;
     shell shell_ = shell::bash;
-    bool poll_refuses_terminals_ = false;
+    std::string environment_; // assignments before the program's command
     termios initial_mode_{};
     pid_t shell_pid_ = -1;
     pid_t job_pid_ = -1;
@@ -253,7 +252,7 @@ struct job_case {
     std::string name;
     shell under;
     std::function<void(JobControl&)> scenario;
-    bool poll_refuses_terminals = false;
+    std::string environment{}; // assignments before the program's command
 };
 
 void PrintTo(const job_case& test, std::ostream* out)
@@ -263,7 +262,7 @@ void PrintTo(const job_case& test, std::ostream* out)
 
 TEST_P(JobControl, KeyWaitTakesPartInJobControl)
 {
-    poll_refuses_terminals_ = GetParam().poll_refuses_terminals;
+    environment_ = GetParam().environment;
     start_shell(GetParam().under);
     GetParam().scenario(*this);
 }
@@ -408,12 +407,40 @@ void started_in_background_by_a_script(JobControl& t)
     t.expect_screen("[mode 0]");
 }
 
+// The program with a shim preloaded: the sanitizer, linked into it, would
+// refuse to come second to a preloaded library.
+std::string preloading(const std::string& shim, const std::string& more = "")
+{
+    return "LD_PRELOAD=" + shim + " ASAN_OPTIONS=verify_asan_link_order=0 " + more;
+}
+
+// Ctrl-Z and at once fg, both before the program gets back to its loop
+// (the shim makes its interrupted poll 100 ms late): the continue cancels
+// the stop, as the kernel's own job control does, and the program goes on
+// waiting instead of stopping itself after the fg.
+void stop_and_continue_at_once(JobControl& t)
+{
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, SIGTSTP);
+    ASSERT_TRUE(test_support::wait_until_in_call(t.job_pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
+        << "the program's poll was not made late";
+    kill(t.job_pid_, SIGCONT);
+    ASSERT_TRUE(test_support::wait_until_waiting(t.job_pid_))
+        << "not back in the wait (state " << test_support::process_state(t.job_pid_) << ")";
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JobControl,
     testing::Values(
         job_case{"CtrlZThenFgUnderBash", shell::bash, stop_then_fg},
         job_case{"CtrlZThenFgUnderDash", shell::dash, stop_then_fg},
-        job_case{"CtrlZThenFgUnderDashWherePollRefusesTerminals", shell::dash, stop_then_fg, true},
+        job_case{"CtrlZThenFgUnderDashWherePollRefusesTerminals", shell::dash, stop_then_fg,
+                 preloading(SUCET_POLL_REFUSING_TERMINALS)},
+        job_case{"CtrlZAndFgBeforeTheLoopActsUnderBash", shell::bash, stop_and_continue_at_once,
+                 preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=poll:1:LATE ")},
         job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},
         job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
         job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},

@@ -5,6 +5,10 @@
 // makes the Nth call of CALL (tcgetattr or tcsetattr) fail with ERROR
 // (EINTR or EIO) without touching the terminal; every other call goes
 // through to the C library.
+//   SUCET_TERMINAL_FAULT=poll:N:LATE
+// makes the Nth poll that a signal interrupts come back 100 ms late, as on
+// a loaded machine, so that further signals are noted before the program
+// gets back to its loop.
 //   SUCET_TERMINAL_FAULT=read:N:TAKEN
 // makes the Nth read of a terminal find its input taken by another reader
 // (a pager, a second job): what the terminal holds is consumed, and the
@@ -12,14 +16,17 @@
 // race does.
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -28,6 +35,7 @@ struct planned_fault {
     int nth = 0;
     int error = 0;
     bool taken = false; // the input is taken by another reader
+    bool late = false;  // the call comes back late
 };
 
 planned_fault parse(const char* text)
@@ -47,6 +55,7 @@ planned_fault parse(const char* text)
     std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth);
     const std::string_view error = description.substr(second + 1);
     fault.taken = error == "TAKEN";
+    fault.late = error == "LATE";
     fault.error = error == "EINTR" ? EINTR : fault.taken ? EAGAIN : EIO;
     return fault;
 }
@@ -76,6 +85,7 @@ template <typename Function> Function* next_definition(const char* name)
 int tcgetattr_calls = 0;
 int tcsetattr_calls = 0;
 int terminal_read_calls = 0;
+int interrupted_poll_calls = 0;
 
 // Asked of the driver itself, not through tcgetattr, whose calls are
 // counted.
@@ -139,4 +149,38 @@ extern "C" ssize_t __read_chk(int __fd, void* __buf, size_t __nbytes, size_t __b
     return loses_the_input(__fd, [&] { return real(__fd, __buf, __nbytes, __buflen); })
                ? -1
                : real(__fd, __buf, __nbytes, __buflen);
+}
+
+namespace {
+
+// A poll that a signal interrupted, made late where it is the one to be:
+// it comes back only after 100 ms, whatever signals come meanwhile.
+int made_late(int result)
+{
+    if (result < 0 && errno == EINTR && the_fault().call == "poll" &&
+        fails_now("poll", interrupted_poll_calls)) {
+        const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < back) {
+            std::this_thread::sleep_until(back);
+        }
+        errno = EINTR;
+    }
+    return result;
+}
+
+} // namespace
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)
+{
+    static auto* const real = next_definition<int(pollfd*, nfds_t, int)>("poll");
+    return made_late(real(__fds, __nfds, __timeout));
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned long __fdslen)
+{
+    static auto* const real =
+        next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
+    return made_late(real(__fds, __nfds, __timeout, __fdslen));
 }

@@ -378,8 +378,13 @@ protected:
         ASSERT_TRUE(tty_.wait_for_key_mode());
         tty_.type("k");
         ASSERT_TRUE(tty_.wait_for_input_taken()) << "the key was not read";
-        // Blocked again, with the key mode still in force: in its wait, not
-        // on its way out.
+        ASSERT_NO_FATAL_FAILURE(expect_waiting_again());
+    }
+
+    // Blocked again, with the key mode still in force: in its wait, not on
+    // its way out.
+    void expect_waiting_again()
+    {
         ASSERT_TRUE(test_support::wait_until_waiting(pid_))
             << "the program did not go back to waiting (state " << test_support::process_state(pid_)
             << ")";

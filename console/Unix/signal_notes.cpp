@@ -59,6 +59,16 @@ extern "C" void note_signal(int signal_number)
 {
     const int saved_errno = errno;
     noted[static_cast<std::size_t>(signal_number)] = 1;
+    // As the kernel discards a pending stop when SIGCONT comes, and a
+    // pending SIGCONT when a stop comes: a Ctrl-Z that the loop has not
+    // yet acted on is cancelled by the fg or bg that follows it, and the
+    // program does not stop itself afterwards. (The stop's own way sets
+    // the mode again, as the continue would have.)
+    if (signal_number == SIGCONT) {
+        noted[static_cast<std::size_t>(stop_signal)] = 0;
+    } else if (signal_number == stop_signal) {
+        noted[static_cast<std::size_t>(SIGCONT)] = 0;
+    }
     [[maybe_unused]] const ssize_t ignored = write(wake_up_write_end, "", 1); // full: awake anyway
     errno = saved_errno;
 }
@@ -159,6 +169,10 @@ bool signal_notes::ignored_at_start(int signal_number) const
 
 void signal_notes::stop_by(int signal_number)
 {
+    // Continued since the stop came: the stop is cancelled, as above.
+    if (noted[static_cast<std::size_t>(SIGCONT)] != 0) {
+        return;
+    }
     const struct sigaction default_action = action_of(SIG_DFL);
     (void)sigaction(signal_number, &default_action, nullptr);
     (void)raise(signal_number);

@@ -40,7 +40,8 @@ public:
 
     // Stops the process by the signal's default action; returns once it is
     // continued, or at once where the system discards the stop (an orphaned
-    // process group).
+    // process group), or where a SIGCONT has come since the stop was noted
+    // and so cancelled it.
     void stop_by(int signal_number);
     // Ends the process by the signal, as its default action would, so that
     // the shell sees it as usual (status 128 + n).
