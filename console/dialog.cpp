@@ -274,3 +274,8 @@ int run_dialog(byte_source& in, byte_sink& out, byte_sink& err, std::size_t inpu
     reader.give_back_unread();
     return EXIT_SUCCESS;
 }
+
+int report_terminal_mode_lost(byte_sink& err)
+{
+    return fail(err, "povodny rezim terminalu sa nepodarilo obnovit.");
+}

@@ -21,3 +21,8 @@
 int run_dialog(byte_source& in, byte_sink& out, byte_sink& err,
                std::size_t input_buffer_size = number_reader::default_capacity,
                const number_kernels& kernels = best_kernels());
+
+// Reports, with one "Chyba: " line on err, that the terminal's mode could
+// not be put back after the closing key wait; returns EXIT_FAILURE, the
+// program's status then.
+int report_terminal_mode_lost(byte_sink& err);

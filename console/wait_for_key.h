@@ -6,6 +6,9 @@
 // unread does not end the wait. Where the process has no console (a pipeline,
 // a service, a CI job) it returns at once.
 //
+// Returns false when the console's mode, changed for the wait, could not be
+// put back as it was: a failure the caller reports.
+//
 // This is the program's only contact with the platform's console; each
 // platform has its own implementation file.
-void wait_for_key();
+[[nodiscard]] bool wait_for_key();

@@ -3,8 +3,8 @@
 // it (EINTR), or a terminal that has gone (EIO).
 //   SUCET_TERMINAL_FAULT=CALL:N:ERROR
 // makes the Nth call of CALL (tcgetattr or tcsetattr) fail with ERROR
-// (EINTR or EIO) without touching the terminal; every other call goes
-// through to the C library.
+// (EINTR or EIO) without touching the terminal, and N+ every call from the
+// Nth on; every other call goes through to the C library.
 //   SUCET_TERMINAL_FAULT=poll:N:LATE
 // makes the Nth poll that a signal interrupts come back 100 ms late, as on
 // a loaded machine, so that further signals are noted before the program
@@ -33,6 +33,7 @@ namespace {
 struct planned_fault {
     std::string_view call;
     int nth = 0;
+    bool and_after = false; // every call from the Nth on
     int error = 0;
     bool taken = false; // the input is taken by another reader
     bool late = false;  // the call comes back late
@@ -52,7 +53,8 @@ planned_fault parse(const char* text)
     }
     fault.call = description.substr(0, first);
     const std::string_view nth = description.substr(first + 1, second - first - 1);
-    std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth);
+    const char* const nth_end = std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth).ptr;
+    fault.and_after = nth_end != nth.data() + nth.size() && *nth_end == '+';
     const std::string_view error = description.substr(second + 1);
     fault.taken = error == "TAKEN";
     fault.late = error == "LATE";
@@ -70,7 +72,8 @@ const planned_fault& the_fault()
 bool fails_now(std::string_view call, int& calls)
 {
     ++calls;
-    if (the_fault().call == call && the_fault().nth == calls) {
+    if (the_fault().call == call &&
+        (the_fault().nth == calls || (the_fault().and_after && calls > the_fault().nth))) {
         errno = the_fault().error;
         return true;
     }

@@ -187,11 +187,18 @@ TEST_F(ProgramOnTerminal, WaitsForKeyAfterFailureToo)
 // One call of the terminal's mode fails once, as on a real terminal: a
 // signal interrupts it, or the terminal cannot be read. Whatever fails,
 // the terminal is left in the mode it had, and where the key mode was set
-// a key still ends the wait.
+// a key still ends the wait. Where the mode cannot be put back at all,
+// the program says so and ends with status 1.
+enum class fault_outcome {
+    no_wait,   // the key mode is never set; the program ends with 0
+    waits,     // a key ends the wait, with the mode put back
+    mode_lost, // a key ends the wait; the mode stays the key mode, reported
+};
+
 struct terminal_fault_case {
     std::string name;
-    std::string fault; // CALL:N:ERROR, for the preloaded shim
-    bool waits;        // the key mode is set, and a key ends the wait
+    std::string fault; // CALL:N[+]:ERROR, for the preloaded shim
+    fault_outcome outcome;
 };
 
 void PrintTo(const terminal_fault_case& test, std::ostream* out)
@@ -211,13 +218,27 @@ TEST_P(FailingTerminalCall, LeavesTheModeAsItWas)
                           "SUCET_TERMINAL_FAULT=" + test.fault,
                           "ASAN_OPTIONS=verify_asan_link_order=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    if (test.waits) {
-        ASSERT_TRUE(tty_.wait_for_key_mode());
-        expect_wait_until_key();
-    } else {
+    switch (test.outcome) {
+    case fault_outcome::no_wait: {
         const exit_report report = wait_for_exit();
         EXPECT_EQ(report.exit_status, 0);
         EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+        break;
+    }
+    case fault_outcome::waits:
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        expect_wait_until_key();
+        break;
+    case fault_outcome::mode_lost: {
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        tty_.type("k");
+        const exit_report report = wait_for_exit();
+        EXPECT_EQ(report.exit_status, 1);
+        EXPECT_TRUE(tty_.wait_for_screen(
+            "2 \r\nChyba: povodny rezim terminalu sa nepodarilo obnovit.\r\n"));
+        EXPECT_TRUE(tty_.in_key_mode());
+        break;
+    }
     }
 }
 
@@ -226,11 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The calls, in order: the mode read, the key mode set and read back;
         // after the key, the mode read again and the saved one put back.
-        terminal_fault_case{"ModeCannotBeRead", "tcgetattr:1:EIO", false},
-        terminal_fault_case{"KeyModeInterrupted", "tcsetattr:1:EINTR", true},
-        terminal_fault_case{"KeyModeCannotBeReadBack", "tcgetattr:2:EIO", true},
-        terminal_fault_case{"ModeCannotBeReadBeforePuttingBack", "tcgetattr:3:EIO", true},
-        terminal_fault_case{"PutBackInterrupted", "tcsetattr:2:EINTR", true}),
+        terminal_fault_case{"ModeCannotBeRead", "tcgetattr:1:EIO", fault_outcome::no_wait},
+        terminal_fault_case{"KeyModeInterrupted", "tcsetattr:1:EINTR", fault_outcome::waits},
+        terminal_fault_case{"KeyModeCannotBeReadBack", "tcgetattr:2:EIO", fault_outcome::waits},
+        terminal_fault_case{"ModeCannotBeReadBeforePuttingBack", "tcgetattr:3:EIO",
+                            fault_outcome::waits},
+        terminal_fault_case{"PutBackInterrupted", "tcsetattr:2:EINTR", fault_outcome::waits},
+        terminal_fault_case{"PutBackFailsOnce", "tcsetattr:2:EIO", fault_outcome::waits},
+        terminal_fault_case{"PutBackNeverSucceeds", "tcsetattr:2+:EIO", fault_outcome::mode_lost}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // Numbers the dialog left unread, on the terminal or in a redirected

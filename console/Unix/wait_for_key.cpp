@@ -81,13 +81,25 @@ template <typename Call> int retried_on_signal(Call call)
     return result;
 }
 
+// A call made again on any error, a few times: true once it succeeds.
+template <typename Call> bool retried(Call call)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (call() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The terminal's mode: the one to put back, and the key mode the wait sets.
 class key_mode {
 public:
     explicit key_mode(int fd) : fd_(fd) {}
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
-    ~key_mode() { put_back(); }
+    ~key_mode() { (void)put_back(); }
 
     // Sets the key mode, unless it is in force already; false when the
     // process is not in the foreground, whose terminal belongs to the shell
@@ -125,7 +137,11 @@ public:
             return false;
         }
         // In force from here on, whatever follows: the saved mode goes back.
-        saved_ = current;
+        // (Still in force after a failed put-back, the mode found is the
+        // program's own, and the saved one stays.)
+        if (!in_force_) {
+            saved_ = current;
+        }
         in_force_ = true;
         // The key mode as the terminal took it, to know it again later;
         // where it cannot be read back, the mode asked for.
@@ -148,22 +164,31 @@ public:
     // stop the process, also in the background (a job stopped by SIGSTOP,
     // then continued by bg or killed); a signal that comes meanwhile is
     // noted once they are unblocked.
-    void put_back()
+    //
+    // A put-back that fails (EIO from a terminal that is going, say) is
+    // made again a few times, and where it still fails the key mode stays
+    // in force as far as the wait knows: the mode found after a stop is
+    // then not taken for the one to put back, and the next put-back, at
+    // the latest when the wait ends, tries again. False when the saved
+    // mode is not back.
+    [[nodiscard]] bool put_back()
     {
         if (!in_force_) {
-            return;
+            return true;
         }
-        in_force_ = false;
         sigset_t every_signal{};
         sigfillset(&every_signal);
         sigset_t before{};
         (void)sigprocmask(SIG_BLOCK, &every_signal, &before);
         termios current{};
+        bool restored = true;
         if (!key_mode_read_back_ || tcgetattr(fd_, &current) != 0 ||
             same_mode(current, key_mode_)) {
-            (void)retried_on_signal([this] { return tcsetattr(fd_, TCSAFLUSH, &saved_); });
+            restored = retried([this] { return tcsetattr(fd_, TCSAFLUSH, &saved_); });
         }
         (void)sigprocmask(SIG_SETMASK, &before, nullptr);
+        in_force_ = !restored;
+        return restored;
     }
 
 private:
@@ -184,7 +209,7 @@ bool act_on_signals(signal_notes& signals, key_mode& mode)
     while (const int signal_number = signals.take_next()) {
         switch (meaning_of(signal_number)) {
         case signal_meaning::stop:
-            mode.put_back();
+            (void)mode.put_back(); // where it fails, tried again at the end
             signals.stop_by(signal_number);
             // Continued: by fg, the wait goes on in the key mode; by bg, it
             // ends.
@@ -195,7 +220,7 @@ bool act_on_signals(signal_notes& signals, key_mode& mode)
             }
             break;
         case signal_meaning::ending:
-            mode.put_back();
+            (void)mode.put_back();
             signals.end_by(signal_number);
         }
     }
@@ -262,13 +287,13 @@ bool started_asynchronously()
 
 } // namespace
 
-void wait_for_key()
+bool wait_for_key()
 {
     // The wait keeps the result in view. Sent to a file or a pipe, the
     // result is not on the screen, and another program of the same job may
     // own the terminal.
     if (isatty(STDOUT_FILENO) == 0 || started_asynchronously()) {
-        return;
+        return true;
     }
     // The terminal itself, not standard input: that may be a file or a pipe,
     // or hold input the dialog left unread. A fresh open is this process's
@@ -276,7 +301,7 @@ void wait_for_key()
     const terminal_descriptor terminal(
         open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!terminal.is_open()) {
-        return; // no controlling terminal: nobody to wait for
+        return true; // no controlling terminal: nobody to wait for
     }
     // Signals are noted before the mode changes, so that none can leave it
     // changed; the mode is put back before the notes go, and both before
@@ -284,7 +309,7 @@ void wait_for_key()
     signal_notes signals;
     key_mode mode(terminal.get());
     if (!signals.working() || !mode.set()) {
-        return;
+        return true; // the mode was not changed
     }
     input_watch watch(terminal.get(), signals.wake_up_fd());
     waited outcome = take_input(terminal.get(), watch, signals, mode);
@@ -301,7 +326,8 @@ void wait_for_key()
     // The window was closed: end as the hang-up it is, unless the program
     // runs immune to it (SIGHUP ignored from the start).
     if (outcome == waited::hung_up && !signals.ignored_at_start(SIGHUP)) {
-        mode.put_back();
+        (void)mode.put_back();
         signals.end_by(SIGHUP);
     }
+    return mode.put_back();
 }

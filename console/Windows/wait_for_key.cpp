@@ -39,16 +39,18 @@ void take_key()
 
 } // namespace
 
-void wait_for_key()
+// The C runtime's console routines change no mode that could be left
+// behind: the wait always leaves the console as it was.
+bool wait_for_key()
 {
     // The wait keeps the result in view; sent to a file or a pipe, it is not
     // on the screen.
     if (!output_on_screen()) {
-        return;
+        return true;
     }
     const HANDLE console_input = open_console_input();
     if (console_input == INVALID_HANDLE_VALUE) {
-        return;
+        return true;
     }
     // Keys typed before the wait began (right after the last number, or
     // while a large input was being summed) are dropped: only a key pressed
@@ -74,4 +76,5 @@ void wait_for_key()
             Sleep(5);
         }
     }
+    return true;
 }
