@@ -48,14 +48,26 @@ private:
 // Standard output, gathered in a piece of memory that goes out in one write
 // whenever it is full or the dialog is about to wait for input. After a
 // failed write nothing more is written.
+//
+// The piece is on the heap: 64 KiB on the stack would not leave a small
+// one (ulimit -s 64) room for the rest. Where there is no memory for it,
+// the writer works in a small piece inside itself: slower, never wrong.
 class output_writer {
 public:
     static constexpr std::size_t piece_size = std::size_t{1} << 16;
+    // Room for the longest text and a number, several times over.
+    static constexpr std::size_t fallback_piece_size = 256;
 
-    output_writer(byte_sink& sink, std::span<char, piece_size> piece, const number_kernels& kernels)
-        : sink_(sink), piece_(piece), kernels_(kernels)
+    output_writer(byte_sink& sink, const number_kernels& kernels)
+        : sink_(sink), kernels_(kernels), heap_piece_(new (std::nothrow) char[piece_size]),
+          piece_(heap_piece_ ? std::span<char>(heap_piece_.get(), piece_size)
+                             : std::span<char>(fallback_piece_))
     {
     }
+    // The piece may be inside the writer: never copied or moved.
+    output_writer(const output_writer&) = delete;
+    output_writer& operator=(const output_writer&) = delete;
+    ~output_writer() = default;
 
     // Texts are the program's own, far shorter than a piece.
     void text(std::string_view text)
@@ -107,8 +119,10 @@ private:
     }
 
     byte_sink& sink_;
-    std::span<char, piece_size> piece_;
     const number_kernels& kernels_;
+    std::unique_ptr<char[]> heap_piece_;
+    std::array<char, fallback_piece_size> fallback_piece_{};
+    std::span<char> piece_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };
@@ -233,8 +247,7 @@ int run_dialog(byte_source& in, byte_sink& out, byte_sink& err, std::size_t inpu
                const number_kernels& kernels)
 {
     number_reader reader(in, input_buffer_size, kernels);
-    std::array<char, output_writer::piece_size> output_piece;
-    output_writer writer(out, output_piece, kernels);
+    output_writer writer(out, kernels);
 
     writer.text("\nZadajte pocet prvkov poli a a b: ");
     if (!writer.flush()) {

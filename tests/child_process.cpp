@@ -158,6 +158,7 @@ void set_limit(int resource, long bytes)
     }
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_FSIZE, setup.file_size_limit);
+    set_limit(RLIMIT_STACK, setup.stack_limit);
     execve(argv[0], argv, envp);
     _exit(127);
 }

@@ -281,17 +281,76 @@ TEST(DialogInMemory, TakesTheLargestCount)
 }
 
 // Without memory for the input buffer, the reader works in a small one of
-// its own: far more input than that still gives the right result.
-TEST(DialogInMemory, ReadsRightInTheFallbackBuffer)
+// its own, and without memory for the output piece, the writer does: far
+// more input and output than those hold still give the right result, with
+// every implementation of the kernels, which look at bytes before a token
+// in the reader's buffer and write ahead in the writer's.
+struct fallback_case {
+    std::string name;
+    bool input_buffer_fails;
+    bool output_piece_fails;
+};
+
+void PrintTo(const fallback_case& test, std::ostream* out)
 {
-    const dialog_case& test = dialog_cases::longest_sums_after(5);
-    piecewise_source in(test.input, 1 << 20);
-    planned = {.input_buffer = true};
-    const dialog_run run = run_in_memory(in);
-    EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
-    planned = {};
-    EXPECT_EQ(run.out.str(), test.out);
-    EXPECT_EQ(run.status, 0);
+    *out << test.name;
 }
+
+class FallbackMemory : public testing::TestWithParam<fallback_case> {};
+
+// Tokens of every length up to 32 (leading zeros before a value of up to
+// nine digits, a sign on every other one), at every place of the small
+// buffers, and sums enough to fill the small piece many times over.
+dialog_case tokens_of_every_length()
+{
+    std::string a;
+    std::string b;
+    std::string sums;
+    std::uint32_t count = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int length = 1; length <= longest_token_in_view; ++length) {
+            const bool negative = (length + round) % 2 == 1 && length > 1;
+            const auto characters = static_cast<std::size_t>(length - (negative ? 1 : 0));
+            // The last nine digits or fewer of 123456789, zeros before them.
+            const std::string value = std::to_string(std::stoll(
+                std::string("123456789").substr(9 - std::min<std::size_t>(characters, 9))));
+            const std::string padded = std::string(characters - value.size(), '0') + value;
+            a += (negative ? "-" : "") + padded + (round % 3 == 0 ? "\n" : " ");
+            b += "0 ";
+            const long long sum = (negative ? -1 : 1) * std::stoll(value);
+            sums += std::to_string(sum) + " ";
+            ++count;
+        }
+    }
+    const std::string count_text = std::to_string(count);
+    return {"TokensOfEveryLength", count_text + "\n" + a + "\n" + b + "\n",
+            dialog_cases::finished(count_text, sums), "", 0};
+}
+
+TEST_P(FallbackMemory, GivesTheRightResult)
+{
+    const fallback_case& test = GetParam();
+    const dialog_case example = tokens_of_every_length();
+    // The writer's piece: 64 KiB, in one nothrow array allocation.
+    constexpr std::size_t output_piece_bytes = std::size_t{1} << 16;
+    for (const number_kernels* kernels : supported_kernels()) {
+        SCOPED_TRACE(kernels->name);
+        piecewise_source in(example.input, 1 << 20);
+        planned = {.array_size = test.output_piece_fails ? output_piece_bytes : 0,
+                   .input_buffer = test.input_buffer_fails};
+        const dialog_run run = run_in_memory(in, number_reader::default_capacity, *kernels);
+        EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
+        EXPECT_EQ(planned.array_size, 0U) << "the output piece was not allocated as planned";
+        planned = {};
+        EXPECT_EQ(run.out.str(), example.out);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FallbackMemory,
+                         testing::Values(fallback_case{"InputBuffer", true, false},
+                                         fallback_case{"OutputPiece", false, true},
+                                         fallback_case{"Both", true, true}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 } // namespace

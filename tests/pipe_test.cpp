@@ -466,6 +466,29 @@ TEST(ProgramOverPipes, KeepsItsWordWithMemoryAlmostGone)
     EXPECT_GT(runs_with_sums, 0) << "memory never sufficed";
 }
 
+// A small stack (ulimit -s 64, where a C++ hello world needs about 24 KiB)
+// still runs the whole program: no large buffer lives on it.
+TEST(ProgramOverPipes, RunsOnASmallStack)
+{
+    if (test_support::sucet_runs_through_runner() || test_support::sucet_uses_address_sanitizer()) {
+        GTEST_SKIP() << "a stack limit binds the runner or the sanitizer's larger frames first";
+    }
+    pipe_options options;
+    options.child.stack_limit = 64 * 1024;
+    constexpr std::uint32_t count = 20000;
+    std::string sums;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        // a holds index * 12345, b (count + index) * 12345, both modulo 2^32.
+        const std::uint32_t sum = index * 12345U + (count + index) * 12345U;
+        sums += std::to_string(static_cast<std::int32_t>(sum)) + " ";
+    }
+    const test_support::piped_run run = run_piped(dialog_cases::data_set(count), options);
+    EXPECT_TRUE(run.exit.exited) << "ended by signal " << run.exit.signal;
+    EXPECT_EQ(run.exit.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, as_written(dialog_cases::finished(std::to_string(count), sums)));
+}
+
 // Many chunks of the real standard input and output buffers, with numbers
 // crossing every kind of boundary.
 TEST(ProgramOverPipes, LargeInput)
