@@ -86,7 +86,8 @@ std::vector<std::string> sucet_command()
     return command;
 }
 
-// A resource limit of bytes, hard and soft; 0 leaves the limit alone.
+// A resource limit (of bytes, or descriptors), hard and soft; 0 leaves the
+// limit alone.
 void set_limit(int resource, long bytes)
 {
     if (bytes > 0) {
@@ -159,6 +160,7 @@ void set_limit(int resource, long bytes)
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_FSIZE, setup.file_size_limit);
     set_limit(RLIMIT_STACK, setup.stack_limit);
+    set_limit(RLIMIT_NOFILE, setup.descriptor_limit);
     execve(argv[0], argv, envp);
     _exit(127);
 }

@@ -34,6 +34,7 @@ struct child_setup {
     long address_space_limit = 0;               // bytes, 0 for none
     long file_size_limit = 0;                   // bytes a file may grow to, 0 for none
     long stack_limit = 0;                       // bytes of stack, 0 for none (ulimit -s)
+    long descriptor_limit = 0;                  // open descriptors, 0 for none (ulimit -n)
     std::vector<int> ignored_signals;           // as under nohup
     // Descriptors left open by a careless parent, so that the program's own
     // land above this number.

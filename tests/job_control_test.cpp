@@ -154,7 +154,10 @@ public:
         if (failed()) {
             return;
         }
-        run(program() + " < " + input_path_ + show_status);
+        const std::string command = program() + " < " + input_path_;
+        // With SIGCONT ignored, as a program may inherit it, in a subshell
+        // that ignores it and becomes the program.
+        run((continue_ignored_ ? "(trap '' CONT; exec " + command + ")" : command) + show_status);
         expect_screen("Sucet poli a a b je:\r\n3 \r\n");
         ASSERT_TRUE(tty_.wait_for_key_mode());
         job_pid_ = tty_.foreground_process_group(); // the job is the program alone
@@ -196,7 +199,7 @@ public:
     void expect_key_mode() const
     {
         if (!failed()) {
-            EXPECT_TRUE(tty_.wait_for_key_mode());
+            ASSERT_TRUE(tty_.wait_for_key_mode()) << "the wait is not in the key mode";
         }
     }
 
@@ -240,6 +243,7 @@ public:
     pseudo_terminal tty_;
     shell shell_ = shell::bash;
     std::string environment_; // assignments before the program's command
+    bool continue_ignored_ = false;
     termios initial_mode_{};
     pid_t shell_pid_ = -1;
     pid_t job_pid_ = -1;
@@ -320,6 +324,14 @@ void sigstop_then_bg(JobControl& t)
     t.expect_initial_mode_under_dash();
 }
 
+// Ctrl-Z and fg with SIGCONT ignored (dash passes on an ignored signal):
+// only the stop's own way, not SIGCONT's note, can set the key mode again.
+void stop_then_fg_with_continue_ignored(JobControl& t)
+{
+    t.continue_ignored_ = true;
+    stop_then_fg(t);
+}
+
 // Stopped by SIGSTOP, which it cannot see, then brought back by fg: the
 // shell has set its own mode meanwhile, and the program sets the key mode
 // again, so that one key without Enter ends the wait, unechoed.
@@ -332,6 +344,14 @@ void sigstop_then_fg(JobControl& t)
     t.run("fg" + show_status);
     t.expect_key_mode();
     t.press_key_and_expect_exit();
+}
+
+// The same on a terminal without flow control (stty -ixon), where the
+// shell's mode and the key mode differ only in their local flags.
+void sigstop_then_fg_without_flow_control(JobControl& t)
+{
+    t.run("stty -ixon");
+    sigstop_then_fg(t);
 }
 
 // Started in the background: it writes its result and ends by itself.
@@ -446,6 +466,10 @@ INSTANTIATE_TEST_SUITE_P(
         job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},
         job_case{"SigstopThenBgUnderDash", shell::dash, sigstop_then_bg},
         job_case{"SigstopThenFgUnderBash", shell::bash, sigstop_then_fg},
+        job_case{"SigstopThenFgWithoutFlowControlUnderBash", shell::bash,
+                 sigstop_then_fg_without_flow_control},
+        job_case{"CtrlZThenFgWithContinueIgnoredUnderDash", shell::dash,
+                 stop_then_fg_with_continue_ignored},
         job_case{"StartedInBackgroundUnderBash", shell::bash, started_in_background},
         job_case{"StartedInBackgroundUnderDash", shell::dash, started_in_background},
         job_case{"StartedInBackgroundThenFgUnderBash", shell::bash, started_in_background_then_fg},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -58,13 +60,26 @@ public:
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Types the bytes one at a time, the given time apart.
-    void type_apart(const std::string& keys, std::chrono::milliseconds gap) const
+    // Types the bytes one at a time, the given time apart, until told to
+    // stop; returns the longest time that passed between two of them, which
+    // a loaded machine may make longer than asked.
+    std::chrono::steady_clock::duration type_apart(const std::string& keys,
+                                                   std::chrono::milliseconds gap,
+                                                   const std::atomic<bool>* stop = nullptr) const
     {
+        std::chrono::steady_clock::duration longest{};
+        auto last = std::chrono::steady_clock::now();
         for (const char key : keys) {
+            if (stop != nullptr && *stop) {
+                break;
+            }
             type(std::string(1, key));
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
             std::this_thread::sleep_for(gap);
         }
+        return longest;
     }
 
     // Writes a paste for as long as the terminal takes it in, at most a few

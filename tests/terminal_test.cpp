@@ -49,6 +49,7 @@ protected:
         test_support::child_setup setup;
         setup.ignored_signals = ignored_signals_;
         setup.leaked_descriptors = leaked_descriptors_;
+        setup.descriptor_limit = descriptor_limit_;
         setup.extra_environment = extra_environment_;
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
@@ -107,8 +108,27 @@ protected:
     pid_t pid_ = -1;
     std::vector<int> ignored_signals_;
     int leaked_descriptors_ = 0;
+    long descriptor_limit_ = 0;
     std::vector<std::string> extra_environment_;
 };
+
+// With no room for the signals' pipe (four descriptors: the three standard
+// ones and the terminal), signals could not be noted during the wait, and
+// Ctrl-C would leave the terminal in the key mode: there is no wait, and
+// the mode is never touched.
+TEST_F(ProgramOnTerminal, MakesNoWaitWithoutRoomForItsSignalNotes)
+{
+    if (test_support::sucet_uses_address_sanitizer()) {
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+    }
+    descriptor_limit_ = 4;
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited);
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    EXPECT_TRUE(tty_.wait_for_screen("2 \r\n"));
+}
 
 // Started by a parent that leaks descriptors, the program's terminal
 // descriptor has a high number: the wait still hears the key.
@@ -317,7 +337,11 @@ protected:
     void press(const key_case& key) const
     {
         if (key.apart.count() > 0) {
-            tty_.type_apart(key.bytes, key.apart);
+            // Kept from typing for longer than the wait's quiet pause, the
+            // typist would send two presses: that proves nothing.
+            if (tty_.type_apart(key.bytes, key.apart) > std::chrono::milliseconds(40)) {
+                GTEST_SKIP() << "the machine kept the bytes of the key apart too long";
+            }
         } else {
             EXPECT_EQ(tty_.paste(key.bytes), key.bytes.size()) << "the paste was not taken in";
         }
@@ -330,6 +354,9 @@ TEST_P(KeyPress, EndsTheWaitAndLeavesNothingBehind)
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     press(test);
+    if (IsSkipped()) {
+        return;
+    }
     EXPECT_EQ(wait_for_exit().exit_status, 0);
     EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
     EXPECT_EQ(tty_.unread_input(), "");
@@ -363,26 +390,54 @@ TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
     EXPECT_EQ(tty_.unread_input(), "echo later\n");
 }
 
+// Keys that come for about a second, each well within the quiet pause of
+// the one before (a slow paste, a key held down), are all one press: none
+// is left for the shell. A round in which the machine kept the typist from
+// typing for longer than the pause proves nothing, and is tried again.
+TEST_F(ProgramOnTerminal, TakesKeysThatComeForASecond)
+{
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        const auto longest_gap =
+            tty_.type_apart(std::string(100, 'x'), std::chrono::milliseconds(10));
+        const exit_report report = wait_for_exit();
+        if (longest_gap > std::chrono::milliseconds(40)) {
+            (void)tty_.unread_input();
+            continue;
+        }
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_EQ(tty_.unread_input(), "") << "the wait ended before the keys did";
+        return;
+    }
+    GTEST_SKIP() << "the machine never let the keys come in time";
+}
+
 // Keys that never stop coming (a held key, a stuck paste) are cut off 1.5 s
-// after the first: the wait does not go on for as long as they do.
+// after the first: the wait ends while they still come, never before.
 TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
 {
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     const auto first_key = std::chrono::steady_clock::now();
-    std::thread typist(
-        [this] { tty_.type_apart(std::string(300, 'x'), std::chrono::milliseconds(10)); });
+    std::atomic<bool> ended{false};
+    std::thread typist([this, &ended] {
+        (void)tty_.type_apart(std::string(1000, 'x'), std::chrono::milliseconds(10), &ended);
+    });
     exit_report report;
     while (!test_support::has_exited(pid_, report) &&
            std::chrono::steady_clock::now() - first_key < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto waited = std::chrono::steady_clock::now() - first_key;
+    ended = true;
     typist.join();
     pid_ = -1;
     EXPECT_TRUE(report.exited);
     EXPECT_EQ(report.exit_status, 0);
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_GE(waited, std::chrono::milliseconds(1500)) << "cut off too soon";
+    // Well before the 10 s the keys go on for, however loaded the machine.
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 // Another reader of the same terminal (a pager, a second job) can take the
@@ -539,16 +594,16 @@ TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignalDuringWait,
-    testing::Values(signal_case{"CtrlC", SIGINT, "\x03"},
-                    signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
-                    signal_case{"Terminate", SIGTERM, ""}, signal_case{"HangUp", SIGHUP, ""},
-                    signal_case{"User1", SIGUSR1, ""}, signal_case{"User2", SIGUSR2, ""},
-                    signal_case{"Alarm", SIGALRM, ""}, signal_case{"VirtualAlarm", SIGVTALRM, ""},
-                    signal_case{"Profiling", SIGPROF, ""}, signal_case{"CpuLimit", SIGXCPU, ""},
-                    signal_case{"FileSizeLimit", SIGXFSZ, ""},
-                    signal_case{"BrokenPipe", SIGPIPE, ""}, signal_case{"Abort", SIGABRT, ""},
-                    signal_case{"RealTime", SIGRTMIN + 1, ""},
-                    signal_case{"HighestRealTime", SIGRTMAX, ""}),
+    testing::Values(
+        signal_case{"CtrlC", SIGINT, "\x03"}, signal_case{"CtrlBackslash", SIGQUIT, "\x1c"},
+        signal_case{"Terminate", SIGTERM, ""}, signal_case{"HangUp", SIGHUP, ""},
+        signal_case{"User1", SIGUSR1, ""}, signal_case{"User2", SIGUSR2, ""},
+        signal_case{"Alarm", SIGALRM, ""}, signal_case{"VirtualAlarm", SIGVTALRM, ""},
+        signal_case{"Profiling", SIGPROF, ""}, signal_case{"CpuLimit", SIGXCPU, ""},
+        signal_case{"FileSizeLimit", SIGXFSZ, ""}, signal_case{"BrokenPipe", SIGPIPE, ""},
+        signal_case{"Abort", SIGABRT, ""}, signal_case{"InputOutputPossible", SIGIO, ""},
+        signal_case{"LowestRealTime", SIGRTMIN, ""}, signal_case{"RealTime", SIGRTMIN + 1, ""},
+        signal_case{"HighestRealTime", SIGRTMAX, ""}),
     [](const auto& test_info) { return test_info.param.name; });
 
 // A storm of SIGCONT, each a job-control signal that the wait looks into,
@@ -585,15 +640,36 @@ TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
 }
 
 // A signal that was ignored when the program started (SIGHUP under nohup)
-// stays ignored: the wait goes on, and a key ends it as usual.
-TEST_F(ProgramOnTerminal, IgnoredSignalStaysIgnored)
+// stays ignored: the wait goes on, and a key ends it as usual. SIGINT or
+// SIGQUIT alone ignored is not a job started with & by a script, which
+// ignores both: the wait happens.
+struct ignored_signal_case {
+    std::string name;
+    int signal;
+};
+
+void PrintTo(const ignored_signal_case& test, std::ostream* out)
 {
-    ignored_signals_ = {SIGHUP};
+    *out << test.name;
+}
+
+class IgnoredSignal : public ProgramOnTerminal,
+                      public testing::WithParamInterface<ignored_signal_case> {};
+
+TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
+{
+    ignored_signals_ = {GetParam().signal};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
-    kill(pid_, SIGHUP);
+    kill(pid_, GetParam().signal);
     expect_wait_until_key();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
+                         testing::Values(ignored_signal_case{"HangUp", SIGHUP},
+                                         ignored_signal_case{"InterruptAlone", SIGINT},
+                                         ignored_signal_case{"QuitAlone", SIGQUIT}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 // The result sent to a pipe (or a file) is not on the screen, and another
 // program of the same job may own the terminal: the program ends without a
