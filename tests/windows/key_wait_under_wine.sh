@@ -10,7 +10,9 @@ set -euo pipefail
 exe=$(realpath "$1")
 export WINEPREFIX="${WINEPREFIX:-$(dirname "$exe")/wineprefix}"
 export WINEARCH=win64
-export WINEDEBUG=-all
+# Only wine's heap warnings, which a block released by the wrong function
+# gives: a scenario whose pane shows one fails.
+export WINEDEBUG=-all,warn+heap
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
@@ -28,6 +30,15 @@ fail() {
 }
 
 pane() { tmux -L "$server" capture-pane -p -t "$scenario"; }
+
+# The scenario passed, unless wine warned of the heap meanwhile.
+pass() {
+    if pane | grep -q 'warn:heap'; then
+        fail "wine warned of the heap"
+    else
+        echo "ok: $scenario${1:+ ($1)}"
+    fi
+}
 
 # Waits up to 30 s for the pane to show a line matching the pattern.
 wait_for() {
@@ -59,7 +70,7 @@ expect_nothing_reached_cmd() {
     elif pane | grep -qE "$1"; then
         fail "$2"
     else
-        echo "ok: $scenario"
+        pass
     fi
 }
 
@@ -73,7 +84,7 @@ expect_wait_then_key() {
     tmux -L "$server" send-keys -t "$scenario" q
     wait_for '^\[status 0\]' || { fail "the key did not end the wait with status 0"; return; }
     pane | grep -q q && { fail "the key was echoed"; return; }
-    echo "ok: $scenario"
+    pass
 }
 
 start TypedNumbers "2 1 2" Enter "3 4" Enter && expect_wait_then_key '^4 6 ?$'
@@ -105,16 +116,26 @@ else
 fi
 
 # Types the text at the pane a key at a time, the given seconds apart.
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+
+# Types the text at the pane a key at a time, the given seconds apart; with
+# a file named, writes to it after each key the longest time in ms that
+# passed between two keys, which a loaded machine may make longer.
 type_apart() {
-    local text=$1 gap=$2 i
+    local text=$1 gap=$2 longest_file=${3:-} i last now longest=0
+    last=$(now_ms)
     for ((i = 0; i < ${#text}; i++)); do
         tmux -L "$server" send-keys -t "$scenario" -l "${text:i:1}"
+        if [[ -n $longest_file ]]; then
+            now=$(now_ms)
+            ((now - last > longest)) && longest=$((now - last))
+            last=$now
+            echo "$longest" >"$longest_file"
+        fi
         sleep "$gap"
     done
 }
-
-# Milliseconds since the epoch.
-now_ms() { date +%s%3N; }
 
 # Waits up to 10 s for the status line; prints the milliseconds it took.
 ms_until_status() {
@@ -142,7 +163,7 @@ if ! wait_for '^\[status 0\]'; then
 elif ! grep -q '^3 ' "$output"; then
     fail "no result in the file: $(cat "$output")"
 else
-    echo "ok: $scenario"
+    pass
 fi
 rm -f "$output"
 
@@ -156,47 +177,62 @@ if start OneKeyEndsAtOnce "1 1 2" Enter && wait_for '^3 ?$'; then
     elif ((took > 500)); then
         fail "the wait ended $took ms after the key"
     else
-        echo "ok: $scenario ($took ms)"
+        pass "$took ms"
     fi
 fi
 
 # Keys that never stop coming (a held key) are cut off 1.5 s after the
-# first: the program ends while they still come.
+# first: the program ends while they still come, and not before, as long
+# as each comes within the quiet pause of the one before (a typist held up
+# longer than that proves nothing).
 if start EndlessKeysAreCutOff "1 1 2" Enter && wait_for '^3 ?$'; then
     sleep 1
+    longest_gap=$(mktemp)
+    echo 0 >"$longest_gap"
     started=$(now_ms)
-    type_apart "$(printf 'x%.0s' $(seq 300))" 0.01 &
+    type_apart "$(printf 'x%.0s' $(seq 300))" 0.01 "$longest_gap" &
     typist=$!
     took=$(ms_until_status "$started") || took=
     kill "$typist" 2>/dev/null || true
     wait "$typist" 2>/dev/null || true
+    gap=$(cat "$longest_gap")
+    rm -f "$longest_gap"
     if [[ -z $took ]]; then
         fail "the wait did not end while keys kept coming"
     elif ((took > 2800)); then
         fail "the wait ended $took ms after the first key"
+    elif ((took < 1400 && gap <= 40)); then
+        fail "the wait ended $took ms after the first key, with keys $gap ms apart at most"
     else
-        echo "ok: $scenario ($took ms)"
+        pass "$took ms, keys $gap ms apart at most"
     fi
 fi
 
-# A command line typed key by key, 15 ms apart, as the key, at a cmd
-# prompt: all of it is the one press, and cmd runs none of it.
-scenario=LineTypedAsTheKeyAtCmd
-tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 "wine cmd; sleep 600"
-if wait_for '>$'; then
+# A command line typed key by key, 15 and 25 ms apart (within the quiet
+# pause of 50 ms, which the drain must look at more often than that), as
+# the key, at a cmd prompt: all of it is the one press, and cmd runs none
+# of it.
+line_typed_as_the_key_at_cmd() {
+    local gap=$1
+    scenario=LineTypedAsTheKeyAtCmd${gap#0.0}ms
+    tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 "wine cmd; sleep 600"
+    if ! wait_for '>$'; then
+        fail "no cmd prompt"
+        return
+    fi
     tmux -L "$server" send-keys -t "$scenario" "$(winepath -w "$exe")" Enter
     if wait_for 'Zadajte pocet prvkov poli a a b:' &&
         tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter && wait_for '^3 ?$'; then
         sleep 1
-        type_apart "echo LEAK" 0.015
+        type_apart "echo LEAK" "$gap"
         tmux -L "$server" send-keys -t "$scenario" Enter
         expect_nothing_reached_cmd 'LEAK' "some of the typed line reached cmd"
     else
         fail "no result"
     fi
-else
-    fail "no cmd prompt"
-fi
+}
+line_typed_as_the_key_at_cmd 0.015
+line_typed_as_the_key_at_cmd 0.025
 
 ((failures == 0)) || exit 1
 echo "key wait under wine: all scenarios passed"

@@ -12,7 +12,10 @@ harness=$(realpath "$2")
 
 export WINEPREFIX="${WINEPREFIX:-$(dirname "$exe")/wineprefix}"
 export WINEARCH=win64
-export WINEDEBUG=-all                  # wine's own diagnostics would mix into standard error
+# wine's own diagnostics would mix into standard error, all but its heap
+# warnings, which a block released by the wrong function gives: every test
+# that compares standard error then fails on them.
+export WINEDEBUG=-all,warn+heap
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 unset DISPLAY                          # a console program needs no windows
 
