@@ -18,7 +18,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcep
         return nullptr;
     }
     if (planned.stand_in_for != 0 && size == planned.stand_in_for) {
-        size = 64;
+        size = planned.stand_in_bytes;
     }
     try {
         return ::operator new[](size);

@@ -18,9 +18,11 @@ struct planned_allocations {
     int skipped = 0;
     // The reader's input buffer, the one aligned allocation, fails.
     bool input_buffer = false;
-    // A small block is handed out for an array of this size, too large to
-    // have, where the test knows that none of it is used; 0: none.
+    // A small block of stand_in_bytes is handed out for an array of this
+    // size, too large to have, where the test knows that no more of it is
+    // used; 0: none.
     std::size_t stand_in_for = 0;
+    std::size_t stand_in_bytes = 64;
 };
 
 // Set by a test, for that test only.

@@ -10,7 +10,8 @@
 // the pieces the input arrives in, whether the text is repeated into an
 // input long enough to fill the output's pieces, and a failure to plant: a
 // read that fails after some bytes, a write that fails from some write on,
-// an array or the input buffer that cannot be allocated; and which of the
+// an array, the input buffer or the output piece that cannot be allocated;
+// and which of the
 // number kernels that the processor runs reads and writes the numbers. The
 // bytes before them are the input.
 
@@ -41,6 +42,7 @@ enum class planted_fault {
     write,        // the writes from number fault_at (counting from 1) fail
     array,        // array fault_at (0: a, 1: b, 2: the sum) cannot be allocated
     input_buffer, // the reader works in its small fallback buffer
+    output_piece, // the writer works in its small fallback piece
 };
 
 struct run_setup {
@@ -258,6 +260,21 @@ std::size_t array_bytes(std::string_view input)
     return static_cast<std::size_t>(count.value_or(0)) * sizeof(std::int32_t);
 }
 
+// Larger counts take the same paths, since no fuzzer input holds that many
+// numbers, but arrays of gigabytes cost the sanitizer gigabytes of shadow
+// memory to release: an array of such a count is a stand-in as large as
+// the input's words can fill. The end-to-end tests cover the largest count.
+constexpr std::size_t largest_allocated_count = 65536;
+
+std::size_t word_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (words text_words(text); text_words.next();) {
+        ++count;
+    }
+    return count;
+}
+
 void check(std::string_view input, const run_setup& setup)
 {
     const outcome expected = model(input, setup);
@@ -276,6 +293,14 @@ void check(std::string_view input, const run_setup& setup)
         test_support::planned.skipped = static_cast<int>(setup.fault_at);
     }
     test_support::planned.input_buffer = setup.fault == planted_fault::input_buffer;
+    if (setup.fault == planted_fault::output_piece) {
+        // The writer's piece of 64 KiB is the first array allocation.
+        test_support::planned.array_size = std::size_t{1} << 16;
+    }
+    if (array_bytes(input) > largest_allocated_count * sizeof(std::int32_t)) {
+        test_support::planned.stand_in_for = array_bytes(input);
+        test_support::planned.stand_in_bytes = (word_count(input) + 1) * sizeof(std::int32_t);
+    }
     const int status = run_dialog(in, out, err, setup.buffer_size, *setup.kernels);
     test_support::planned = {};
 
@@ -292,9 +317,13 @@ void check(std::string_view input, const run_setup& setup)
         const bool cut = out.writes().size() == setup.fault_at - 1 && out.failed_writes() == 1 &&
                          expected.out.compare(0, out.str().size(), out.str()) == 0 &&
                          err.str() == "Chyba: " + write_failure + "\n" && status == 1;
-        if (!(fits && status == 0 && out.str() == expected.out) && !cut) {
+        if (!(fits && status == 0 && out.str() == expected.out && err.str().empty()) && !cut) {
             report("differs from the model where a write of the result fails", input, setup, out,
                    err, status, expected);
+        }
+        if (status == 0 && in.rest() != expected.rest) {
+            report("gave back other input than the model", input, setup, out, err, status,
+                   expected);
         }
         return;
     }
@@ -305,11 +334,6 @@ void check(std::string_view input, const run_setup& setup)
         report("gave back other input than the model", input, setup, out, err, status, expected);
     }
 }
-
-// Larger counts take the same paths, since no fuzzer input holds that many
-// numbers, but arrays of gigabytes cost the sanitizer gigabytes of shadow
-// memory to release. The end-to-end tests cover the largest count.
-constexpr std::int64_t largest_fuzzed_count = 65536;
 
 // Buffers from below the reader's window to the default, and pieces from a
 // byte to all at once.
@@ -322,10 +346,7 @@ constexpr std::array<std::size_t, 6> piece_sizes = {1, 3, 7, 64, 1000, std::size
 // output's pieces of 64 KiB, from a short fuzzer input.
 std::string repeated(std::string_view body, std::uint32_t count)
 {
-    std::size_t words_in_body = 0;
-    for (words body_words(body); body_words.next();) {
-        ++words_in_body;
-    }
+    const std::size_t words_in_body = word_count(body);
     std::string text = std::to_string(count) + "\n";
     if (words_in_body == 0) {
         return text;
@@ -352,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.piece_size =
         piece_sizes.at(provider.ConsumeIntegralInRange<std::size_t>(0, piece_sizes.size() - 1));
     setup.fault = static_cast<planted_fault>(
-        provider.ConsumeIntegralInRange<int>(0, static_cast<int>(planted_fault::input_buffer)));
+        provider.ConsumeIntegralInRange<int>(0, static_cast<int>(planted_fault::output_piece)));
     const auto fault_point = provider.ConsumeIntegral<std::uint16_t>();
     const bool repeat = provider.ConsumeIntegralInRange<int>(0, 15) == 0;
     const auto repeat_count = provider.ConsumeIntegralInRange<std::uint32_t>(1, 20000);
@@ -366,12 +387,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setup.piece_size = std::max(setup.piece_size, std::size_t{64});
     }
 
-    if (const auto count_word = words(input).next()) {
-        const auto count = value_of(count_word->text, false, 0, 4294967295);
-        if (count && *count > largest_fuzzed_count) {
-            return -1; // not added to the corpus
-        }
-    }
     switch (setup.fault) {
     case planted_fault::read:
         setup.fault_at = fault_point % (input.size() + 1);
@@ -384,6 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case planted_fault::none:
     case planted_fault::input_buffer:
+    case planted_fault::output_piece:
         break;
     }
     check(input, setup);

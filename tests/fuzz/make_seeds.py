@@ -15,7 +15,7 @@ import random
 import sys
 
 BUFFERS = 11     # buffer sizes in the fuzzer's table; 2 to 9 hold a window or more
-FAULTS = ["none", "read", "write", "array", "input_buffer"]
+FAULTS = ["none", "read", "write", "array", "input_buffer", "output_piece"]
 
 
 def setup(buffer, piece, fault="none", fault_at=0, repeat_count=None, kernels=0):
@@ -86,6 +86,54 @@ def seeds():
     body = joined(rng, numbers(rng, 40, ["full"])).encode()
     yield body + setup(10, 5, "none", 0, repeat_count=12000)
     yield body + setup(10, 5, "write", 5, repeat_count=12000)
+    # Later seeds draw from a generator of their own, so that adding them
+    # leaves every earlier seed as it was.
+    yield from kernel_path_seeds(random.Random(20261224))
+
+
+KERNELS = 3  # on x86-64: portable, sse2, sse4.1 (fewer elsewhere, taken modulo)
+
+
+def kernel_path_seeds(rng):
+    """Seeds for each kernel's rarer paths, with every kernel in turn."""
+    # A token that fills a whole window (leading zeros), and one longer than
+    # the longest the kernels read in place.
+    for zeros in (63, 64, 70, 140):
+        for kernels in range(KERNELS):
+            words = numbers(rng, 30, ["full", "small"])
+            words[rng.randint(0, 29)] = "0" * zeros + "7"
+            yield ("15\n" + joined(rng, words) + " " * 70).encode() + setup(9, 5, kernels=kernels)
+    # Bad tokens of every kind, 17 to 32 characters long among them, and
+    # lone signs, each kernel reading them in a window.
+    bad_tokens = ["-", "+", "+-3", "12a", "00000000000000001x", "+0000000000000000000000000012a",
+                  "10000000000000000000000000000001", "+00x00000000000000000000000012",
+                  "-000000000000000000000002147483649", "0000000000000000000004294967296",
+                  "-00000000000000000000000000000x", "0000000000000000000000000000000:"]
+    for bad in bad_tokens:
+        for kernels in range(KERNELS):
+            words = numbers(rng, 30, ["full", "zeros"])
+            words[rng.randint(0, 29)] = bad
+            yield ("15\n" + joined(rng, words) + " " * 70).encode() + setup(9, 5, kernels=kernels)
+    # Short tokens two at a time, one of the pair bad: the vector kernels'
+    # pairs then go the one-token way.
+    for bad in ["1a", "-", "+", "9:", "/1", "+-", "12 3x"]:
+        for kernels in range(KERNELS):
+            words = numbers(rng, 30, ["small"])
+            words[rng.randint(0, 29)] = bad
+            yield ("15\n" + joined(rng, words) + " " * 70).encode() + setup(9, 5, kernels=kernels)
+    # The result in two pieces, from input that the fuzzer's 150 KiB of
+    # repeats still holds: with an odd count, each sum is a short number
+    # and a long one, -1999999999 (12 bytes, blank and all, 6001 times):
+    # a write failing in each piece, and the small piece of the writer's
+    # fallback.
+    for fault_at in (3, 4, 5):
+        yield b"1 -2000000000 " + setup(9, 5, "write", fault_at, repeat_count=6001)
+    body = joined(rng, numbers(rng, 40, ["full", "small"])).encode()
+    for kernels in range(KERNELS):
+        yield body + setup(9, 5, "output_piece", repeat_count=3000, kernels=kernels)
+        yield data_set(rng, 40, ["full"]) + setup(9, 5, "output_piece", kernels=kernels)
+    # A count larger than any array the fuzzer allocates: a stand-in.
+    yield ("4000000000\n" + joined(rng, numbers(rng, 80, ["full"]))).encode() + setup(9, 5)
 
 
 def main():
