@@ -96,6 +96,18 @@ void set_limit(int resource, long bytes)
     }
 }
 
+// A limit of open descriptors, of which only the standard three count:
+// whatever the test runner left open without close-on-exec goes first.
+void limit_descriptors(long limit)
+{
+    if (limit > 0) {
+        for (int fd = 3; fd < 4096; ++fd) {
+            close(fd);
+        }
+        set_limit(RLIMIT_NOFILE, limit);
+    }
+}
+
 // Runs in the child between fork and exec, so it makes only
 // async-signal-safe calls.
 [[noreturn]] void set_up_and_exec(const child_setup& setup, char* const* argv, char* const* envp)
@@ -160,7 +172,7 @@ void set_limit(int resource, long bytes)
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_FSIZE, setup.file_size_limit);
     set_limit(RLIMIT_STACK, setup.stack_limit);
-    set_limit(RLIMIT_NOFILE, setup.descriptor_limit);
+    limit_descriptors(setup.descriptor_limit);
     execve(argv[0], argv, envp);
     _exit(127);
 }

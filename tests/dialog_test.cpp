@@ -327,23 +327,29 @@ dialog_case tokens_of_every_length()
             dialog_cases::finished(count_text, sums), "", 0};
 }
 
-TEST_P(FallbackMemory, GivesTheRightResult)
+// The dialog with the fallbacks the case asks for and these kernels.
+void expect_right_result(const fallback_case& test, const dialog_case& example,
+                         const number_kernels& kernels)
 {
-    const fallback_case& test = GetParam();
-    const dialog_case example = tokens_of_every_length();
+    SCOPED_TRACE(kernels.name);
     // The writer's piece: 64 KiB, in one nothrow array allocation.
     constexpr std::size_t output_piece_bytes = std::size_t{1} << 16;
+    piecewise_source in(example.input, 1 << 20);
+    planned = {.array_size = test.output_piece_fails ? output_piece_bytes : 0,
+               .input_buffer = test.input_buffer_fails};
+    const dialog_run run = run_in_memory(in, number_reader::default_capacity, kernels);
+    EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
+    EXPECT_EQ(planned.array_size, 0U) << "the output piece was not allocated as planned";
+    planned = {};
+    EXPECT_EQ(run.out.str(), example.out);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_P(FallbackMemory, GivesTheRightResult)
+{
+    const dialog_case example = tokens_of_every_length();
     for (const number_kernels* kernels : supported_kernels()) {
-        SCOPED_TRACE(kernels->name);
-        piecewise_source in(example.input, 1 << 20);
-        planned = {.array_size = test.output_piece_fails ? output_piece_bytes : 0,
-                   .input_buffer = test.input_buffer_fails};
-        const dialog_run run = run_in_memory(in, number_reader::default_capacity, *kernels);
-        EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
-        EXPECT_EQ(planned.array_size, 0U) << "the output piece was not allocated as planned";
-        planned = {};
-        EXPECT_EQ(run.out.str(), example.out);
-        EXPECT_EQ(run.status, 0);
+        expect_right_result(GetParam(), example, *kernels);
     }
 }
 

@@ -474,7 +474,7 @@ TEST(ProgramOverPipes, RunsOnASmallStack)
         GTEST_SKIP() << "a stack limit binds the runner or the sanitizer's larger frames first";
     }
     pipe_options options;
-    options.child.stack_limit = 64 * 1024;
+    options.child.stack_limit = 64L * 1024;
     constexpr std::uint32_t count = 20000;
     std::string sums;
     for (std::uint32_t index = 0; index < count; ++index) {

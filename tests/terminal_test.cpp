@@ -92,6 +92,30 @@ protected:
         return !test_support::has_exited(pid_, ignored);
     }
 
+    // The program ends by itself after its result, with status 0 and the
+    // terminal's mode as it was.
+    void expect_exit_without_a_key()
+    {
+        const exit_report report = wait_for_exit();
+        EXPECT_TRUE(report.exited);
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+        EXPECT_TRUE(tty_.wait_for_screen("2 \r\n"));
+    }
+
+    // How long after since the program ended, waiting at most the given
+    // time; the report says how.
+    [[nodiscard]] std::chrono::steady_clock::duration
+    time_to_exit(std::chrono::steady_clock::time_point since, std::chrono::seconds at_most,
+                 exit_report& report) const
+    {
+        while (!test_support::has_exited(pid_, report) &&
+               std::chrono::steady_clock::now() - since < at_most) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::chrono::steady_clock::now() - since;
+    }
+
     // The wait holds for a while, then a key ends it as usual, with the
     // terminal's mode put back.
     void expect_wait_until_key()
@@ -123,11 +147,7 @@ TEST_F(ProgramOnTerminal, MakesNoWaitWithoutRoomForItsSignalNotes)
     }
     descriptor_limit_ = 4;
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
-    EXPECT_TRUE(tty_.wait_for_screen("2 \r\n"));
+    expect_exit_without_a_key();
 }
 
 // Started by a parent that leaks descriptors, the program's terminal
@@ -394,21 +414,32 @@ TEST_F(ProgramOnTerminal, LeavesALaterCommandLineToTheShell)
 // the one before (a slow paste, a key held down), are all one press: none
 // is left for the shell. A round in which the machine kept the typist from
 // typing for longer than the pause proves nothing, and is tried again.
-TEST_F(ProgramOnTerminal, TakesKeysThatComeForASecond)
-{
-    for (int round = 0; round < 3; ++round) {
-        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-        ASSERT_TRUE(tty_.wait_for_key_mode());
+class KeysForASecond : public ProgramOnTerminal {
+protected:
+    // One round: false when the machine kept the typist too long.
+    bool round_counts()
+    {
+        start(false, "1 1 1\n");
+        EXPECT_TRUE(!HasFatalFailure() && tty_.wait_for_key_mode());
         const auto longest_gap =
             tty_.type_apart(std::string(100, 'x'), std::chrono::milliseconds(10));
         const exit_report report = wait_for_exit();
+        const std::string left = tty_.unread_input();
         if (longest_gap > std::chrono::milliseconds(40)) {
-            (void)tty_.unread_input();
-            continue;
+            return false;
         }
         EXPECT_EQ(report.exit_status, 0);
-        EXPECT_EQ(tty_.unread_input(), "") << "the wait ended before the keys did";
-        return;
+        EXPECT_EQ(left, "") << "the wait ended before the keys did";
+        return true;
+    }
+};
+
+TEST_F(KeysForASecond, AreAllOnePress)
+{
+    for (int round = 0; round < 3; ++round) {
+        if (round_counts()) {
+            return;
+        }
     }
     GTEST_SKIP() << "the machine never let the keys come in time";
 }
@@ -425,11 +456,7 @@ TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
         (void)tty_.type_apart(std::string(1000, 'x'), std::chrono::milliseconds(10), &ended);
     });
     exit_report report;
-    while (!test_support::has_exited(pid_, report) &&
-           std::chrono::steady_clock::now() - first_key < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto waited = std::chrono::steady_clock::now() - first_key;
+    const auto waited = time_to_exit(first_key, std::chrono::seconds(10), report);
     ended = true;
     typist.join();
     pid_ = -1;
@@ -453,11 +480,11 @@ protected:
         extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
                               "SUCET_TERMINAL_FAULT=read:1:TAKEN",
                               "ASAN_OPTIONS=verify_asan_link_order=0"};
-        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-        ASSERT_TRUE(tty_.wait_for_key_mode());
+        start(false, "1 1 1\n");
+        ASSERT_TRUE(!HasFatalFailure() && tty_.wait_for_key_mode());
         tty_.type("k");
         ASSERT_TRUE(tty_.wait_for_input_taken()) << "the key was not read";
-        ASSERT_NO_FATAL_FAILURE(expect_waiting_again());
+        expect_waiting_again();
     }
 
     // Blocked again, with the key mode still in force: in its wait, not on

@@ -329,5 +329,7 @@ bool wait_for_key()
         (void)mode.put_back();
         signals.end_by(SIGHUP);
     }
-    return mode.put_back();
+    // A terminal that has hung up takes no mode back, and keeps none for
+    // anyone: that is no failure.
+    return mode.put_back() || outcome == waited::hung_up;
 }
