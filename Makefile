@@ -19,11 +19,13 @@
 #   make install  install the program and its manual page under PREFIX
 #               (/usr/local); DESTDIR is honoured
 #   make deb    build the Debian package build/package/sucet_<version>-1_<arch>.deb
-#               and its debug symbols (-dbgsym .ddeb), and check them: their
+#               and its debug symbols (the -dbgsym .deb), and check them: their
 #               files, the packaged program, the binary's hardening, lintian,
 #               and a second build elsewhere that gives the same bytes
 #   make windows-zip  build the Windows release build/windows/sucet-<version>-win64.zip
 #               and check it: its files, and its program on a pipe under wine
+#   make tarball-check  make deb and make windows-zip from the release tarball
+#               (git archive of HEAD): the same bytes as from this tree
 #   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
 #               after a clang++ build of everything with warnings as errors
 #   make bench  time the program against a minimal reader on large inputs,
@@ -37,7 +39,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUCET_WERROR ?= OFF
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: build run install deb windows-zip test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
+.PHONY: build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
 
 # Quiet: the build's messages are shown only when it fails, on standard
 # error, so that what `make run` shows is the program's alone.
@@ -151,6 +153,23 @@ windows-zip:
 	cmake --build --preset windows -j $(JOBS)
 	cpack --preset windows
 	tests/windows/zip_test.sh build/windows
+
+# The release tarball as git archive makes it from HEAD, unpacked into
+# build/tarball, where make deb and make windows-zip must pass and give the
+# same bytes as here: run both here first.
+VERSION = $(shell sed -n 's/^project(sucet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+TARBALL_TREE = build/tarball/sucet-$(VERSION)
+
+tarball-check:
+	rm -rf build/tarball
+	mkdir -p build/tarball
+	git archive --format=tar --prefix=sucet-$(VERSION)/ HEAD | tar -x -C build/tarball
+	$(MAKE) -C $(TARBALL_TREE) deb windows-zip SUCET_PACKAGE_REBUILD=0
+	set -e; for package in build/package/sucet_$(VERSION)-1_*.deb build/package/sucet-dbgsym_$(VERSION)-1_*.deb \
+	        build/windows/sucet-$(VERSION)-win64.zip; do \
+	    cmp "$$package" "$(TARBALL_TREE)/$$package"; \
+	    echo "ok: $$package is the same from the release tarball"; \
+	done
 
 lint:
 	cmake --preset lint

@@ -2,18 +2,39 @@
 #   cpack --preset package   (or make deb)
 # gives build/package/sucet_<version>-<revision>_<arch>.deb, and from a
 # build with debug information (SUCET_DEBUG_INFO) the debug symbols in
-# sucet-dbgsym_<version>-<revision>_<arch>.ddeb. The version is the
-# project's, the dependencies are computed from the binary (dpkg-shlibdeps),
-# the binary is stripped, and the manual page and changelog are compressed
-# as Debian policy asks. Two builds of one commit give the same bytes.
+# sucet-dbgsym_<version>-<revision>_<arch>.deb. The version is the
+# project's, the changelog is CHANGELOG.md's, the dependencies are computed
+# from the binary (dpkg-shlibdeps), the binary is stripped, and the manual
+# page and changelog are compressed as Debian policy asks. Two builds of
+# one release give the same bytes, from a clone or from the release
+# tarball, under any umask.
 
 set(SUCET_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the package")
+# Whoever builds the package maintains it: a packager's own name and
+# address, from DEBFULLNAME and DEBEMAIL as Debian's tools take them, or
+# set here. Without them the package names the project, at a documentation
+# address (the project has no mailing list): no package for an archive.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(sucet_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(sucet_default_maintainer "sucet developers <sucet@example.org>")
+endif()
+set(SUCET_PACKAGE_MAINTAINER "${sucet_default_maintainer}" CACHE STRING
+    "The package's maintainer, \"Name <address>\" (default: DEBFULLNAME <DEBEMAIL>)")
 
 # Policy wants the manual page and the changelog compressed with gzip -9n
 # (no name or time stamp, so that builds are reproducible).
 find_program(GZIP gzip REQUIRED)
 set(debian_generated ${PROJECT_BINARY_DIR}/debian)
-configure_file(${PROJECT_SOURCE_DIR}/doc/debian/changelog.in ${debian_generated}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${debian_generated}/changelog
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          -DVERSION=${PROJECT_VERSION} -DREVISION=${SUCET_DEBIAN_REVISION}
+          "-DMAINTAINER=${SUCET_PACKAGE_MAINTAINER}" -DOUTPUT=${debian_generated}/changelog
+          -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/dates.cmake
+  COMMENT "Writing the Debian changelog from CHANGELOG.md" VERBATIM)
 add_custom_command(
   OUTPUT ${debian_generated}/sucet.1.gz ${debian_generated}/changelog.Debian.gz
   COMMAND ${GZIP} -9nc ${PROJECT_BINARY_DIR}/doc/sucet.1 > ${debian_generated}/sucet.1.gz
@@ -38,7 +59,7 @@ set(CPACK_PACKAGE_NAME sucet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Under /usr, CPack's default for Debian packages.
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
-set(CPACK_PACKAGE_CONTACT "sucet developers <sucet@example.org>")
+set(CPACK_PACKAGE_CONTACT "${SUCET_PACKAGE_MAINTAINER}")
 # The compiler's version notes (.comment) tell a user nothing; with them
 # gone the binary holds only what the program needs. Run on the staged
 # file, before the package strips it.
@@ -70,8 +91,10 @@ if(SUCET_DEBUG_INFO)
     DEPENDS sucet
     COMMENT "Taking the program's debug symbols for the -dbgsym package")
   add_custom_target(sucet_debug_file ALL DEPENDS ${debug_file})
+  # The build ID from the program itself: readelf on the debug file alone
+  # complains of its empty program interpreter.
   install(CODE "
-    execute_process(COMMAND \"${READELF}\" --notes \"${debug_file}\" OUTPUT_VARIABLE notes)
+    execute_process(COMMAND \"${READELF}\" --notes \"$<TARGET_FILE:sucet>\" OUTPUT_VARIABLE notes)
     if(NOT notes MATCHES \"Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)\")
       message(FATAL_ERROR \"the program has no build ID\")
     endif()
@@ -114,5 +137,6 @@ a file runs at the speed of the machine.")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package_time.cmake.in
                ${PROJECT_BINARY_DIR}/package_time.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_permissions.cmake)
 include(cmake/source_package.cmake)
 include(CPack)

@@ -53,8 +53,17 @@ check "the package's version is the project's ($version)" \
     test "$(dpkg-deb -f "$package" Version)" = "$version-1"
 check "the manual page's version is the project's" \
     grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet $version\"" "$build/doc/sucet.1"
-check "the changelog's version is the project's" \
-    grep -q "^sucet ($version-1)" <(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
+changelog=$(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
+check "the changelog's version is the project's" grep -q "^sucet ($version-1)" <<<"$changelog"
+release_date=$(sed -n "s/^## $version (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md")
+check "the changelog's first entry has the release's date ($release_date)" \
+    grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') 00:00:00 +0000$" \
+    <<<"$(sed -n '/^ -- /{p;q}' <<<"$changelog")"
+check "the changelog is CHANGELOG.md's, an entry for each release" \
+    test "$(grep -c '^sucet (' <<<"$changelog")" = "$(grep -c '^## [0-9]' "$source_dir/CHANGELOG.md")"
+odd_modes=$({ dpkg-deb --contents "$package"; dpkg-deb --contents "$symbols_package"; } |
+    awk '$6 == "./usr/bin/sucet" ? $1 != "-rwxr-xr-x" : $1 !~ /^(drwxr-xr-x|-rw-r--r--|lrwxrwxrwx)$/')
+check "folders 0755, files 0644 and the program 0755, whatever the umask" test -z "$odd_modes"
 check "the dependencies were computed" \
     grep -q 'libc6 (>=' <<<"$(dpkg-deb -f "$package" Depends)"
 check "the debug symbols depend on this very package" \
@@ -84,13 +93,14 @@ check "no executable stack" grep -Eq 'GNU_STACK.* RW ' <(readelf --program-heade
 # Errors and warnings fail; an informational tag does not.
 check "lintian finds no error or warning" lintian --fail-on error,warning "$package" "$symbols_package"
 
-# The same sources, with the history that dates them, built in another
-# folder with files an hour older: the packages are the same bytes.
+# The same sources as the release tarball has them, without history, built
+# in another folder with files an hour older and under another umask: the
+# packages are the same bytes.
 if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     copy=$elsewhere/another-sucet
     package_elsewhere "$source_dir" "$copy" package
     for built in "$package" "$symbols_package"; do
-        check "$(basename "$built") is the same when built elsewhere, later" \
+        check "$(basename "$built") is the same when built elsewhere, later, under umask 077" \
             cmp "$built" "$copy/build/package/$(basename "$built")"
     done
 fi

@@ -14,17 +14,32 @@ check() {
     if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-# package_elsewhere SOURCE_DIR COPY PRESET: the same sources, with the
-# history that dates them, copied into the folder COPY with every file an
-# hour older, then configured, built and packaged there with the preset, so
-# that what it makes can be compared byte for byte.
+# release_files SOURCE_DIR: the files a release tarball holds, as git
+# archive gives them from a checkout (NUL-separated, relative paths); in an
+# unpacked tarball, which has no history, every file but the build folders.
+release_files() {
+    local source_dir=$1
+    if [[ -e $source_dir/.git ]]; then
+        # The working tree's files, as they would be committed: a file
+        # deleted but not yet committed is left out.
+        (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done)
+    else
+        (cd "$source_dir" && find . -path ./build -prune -o -type f -printf '%P\0')
+    fi
+}
+
+# package_elsewhere SOURCE_DIR COPY PRESET: the sources as the release
+# tarball has them, without version control, copied into the folder COPY
+# with every file an hour older, then configured, built and packaged there
+# with the preset under a umask of 077, so that what it makes can be
+# compared byte for byte.
 package_elsewhere() {
     local source_dir=$1 copy=$2 preset=$3
     mkdir -p "$copy"
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 cp --parents --target-directory="$copy" && cp -a .git "$copy/")
+    release_files "$source_dir" | (cd "$source_dir" && xargs -0 cp --parents --target-directory="$copy")
     find "$copy" -exec touch -h -d '1 hour ago' {} +
-    (cd "$copy" && cmake --preset "$preset" >/dev/null &&
+    (umask 077 && cd "$copy" && cmake --preset "$preset" >/dev/null &&
         cmake --build --preset "$preset" -j "$(nproc)" >/dev/null &&
         cpack --preset "$preset" >/dev/null 2>&1)
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows release that `make windows-zip` builds: the zip holds
-# the stripped program and the README and licence as text files, the
-# program sums a pipe under wine, and a second build of the same sources in
+# the stripped program with its version resource, a README for Windows
+# users, the manual and the licence as Windows text files; the program
+# sums a pipe under wine; and a second build of the same sources in
 # another folder, at another time, gives the same bytes.
 #   tests/windows/zip_test.sh BUILD_DIR
 # SUCET_PACKAGE_REBUILD=0 leaves out the second build.
@@ -21,7 +22,8 @@ unzip -q "$zip" -d "$scratch"
 check "the zip holds exactly its files" test "$(cd "$scratch" && find . -type f | LC_ALL=C sort)" = \
     "./$name/LICENSE.txt
 ./$name/README.txt
-./$name/sucet.exe"
+./$name/sucet.exe
+./$name/sucet.txt"
 exe=$scratch/$name/sucet.exe
 check "the program is stripped" grep -q 'no symbols' <(x86_64-w64-mingw32-objdump --syms "$exe")
 # The PE header's time stamp is the release's (SOURCE_DATE_EPOCH, or the
@@ -29,8 +31,29 @@ check "the program is stripped" grep -q 'no symbols' <(x86_64-w64-mingw32-objdum
 epoch=$(sed -n 's/.*SOURCE_DATE_EPOCH} "\([0-9]*\)".*/\1/p' "$build/package_time.cmake")
 check "the program's time stamp is the release's" grep -q "Time/Date.*$(TZ=UTC date -d "@$epoch" '+%H:%M:%S %Y')" \
     <(TZ=UTC x86_64-w64-mingw32-objdump --private-headers "$exe")
-check "the licence is the project's" cmp -s "$scratch/$name/LICENSE.txt" "$source_dir/LICENSE"
-check "the README is the project's" cmp -s "$scratch/$name/README.txt" "$source_dir/README.md"
+# Every line of a text ends in CR LF, as Notepad and type want them.
+crlf_text() { test -s "$1" && ! grep -q $'[^\r]$' "$1" && ! grep -q $'^$' "$1"; }
+texts=$scratch/$name
+for text in LICENSE.txt README.txt sucet.txt; do
+    check "$text has Windows line ends" crlf_text "$texts/$text"
+done
+check "the licence is the project's" cmp -s <(tr -d '\r' <"$texts/LICENSE.txt") "$source_dir/LICENSE"
+check "the README is for Windows users: cmd, a file, a pipe" \
+    grep -q 'C:\\sucet> type numbers.txt | sucet' "$texts/README.txt"
+check "the README says the release's version" grep -q "^sucet $version for 64-bit Windows" "$texts/README.txt"
+check "the README is not the developers' (no make, no apt-get)" \
+    test -z "$(grep -E -w 'make|apt-get|cmake' "$texts/README.txt" || true)"
+check "the manual is the manual page as plain text" \
+    grep -q '^DIAGNOSTICS' "$texts/sucet.txt"
+check "the manual has no overstrikes or escapes" test -z "$(grep -P '[\x08\x1b]' "$texts/sucet.txt" || true)"
+# The version resource's strings are UTF-16, each name followed by its
+# value.
+resource=$(strings -e l "$exe")
+resource_says() { grep -A1 -x "$1" <<<"$resource" | tail -n 1 | grep -qx "$2"; }
+for field in FileVersion ProductVersion; do
+    check "the program's $field is $version" resource_says "$field" "$version"
+done
+check "the program's product name is sucet" resource_says ProductName sucet
 
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -41,12 +64,13 @@ expected_output=$'\r\nZadajte pocet prvkov poli a a b: Zadajte 3 prvkov pola a:\
 output=$(printf '3\n1 2 3\n4 5 6\n' | setsid wine "$exe" 2>/dev/null; echo "status $?")
 check "the zipped program sums a pipe under wine" test "$output" = "${expected_output}status 0"
 
-# The same sources, with the history that dates them, built in another
-# folder with files an hour older: the zip is the same bytes.
+# The same sources as the release tarball has them, without history, built
+# in another folder with files an hour older and under another umask: the
+# zip is the same bytes.
 if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     copy=$scratch/another-sucet
     package_elsewhere "$source_dir" "$copy" windows
-    check "$name.zip is the same when built elsewhere, later" cmp "$zip" "$copy/build/windows/$name.zip"
+    check "$name.zip is the same when built elsewhere, later, under umask 077" cmp "$zip" "$copy/build/windows/$name.zip"
 fi
 
 if ((failures > 0)); then

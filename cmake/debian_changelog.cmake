@@ -1,0 +1,94 @@
+# Writes the Debian changelog from CHANGELOG.md: one entry for each release
+# there, newest first, with its version, its items and its date.
+#   cmake -DCHANGELOG=CHANGELOG.md -DVERSION=X.Y.Z -DREVISION=1
+#         -DMAINTAINER="Name <address>" -DOUTPUT=changelog -P debian_changelog.cmake
+# A release's heading is "## X.Y.Z (YYYY-MM-DD)"; what follows it, up to
+# the next heading, is its text: paragraphs and "- " items, each becoming
+# one "  * " item (a paragraph's lines joined into one). The project's own
+# version, VERSION, takes the package's Debian revision REVISION; earlier
+# releases were revision 1. Each entry is dated at midnight UTC of its day.
+
+foreach(variable CHANGELOG VERSION REVISION MAINTAINER OUTPUT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "debian_changelog.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
+
+file(STRINGS ${CHANGELOG} lines)
+set(entries "")
+set(version "")
+set(item "")
+set(items "")
+
+# Ends the item being gathered, wrapped as the Debian changelog wants: no
+# line longer than 80 characters, the first after "  * ", the rest after
+# four blanks.
+macro(end_item)
+  if(NOT item STREQUAL "")
+    string(REGEX REPLACE "  +" " " item "${item}")
+    string(STRIP "${item}" item)
+    # Split at blanks into a list, whose own separator is the semicolon:
+    # the item's semicolons are kept apart meanwhile.
+    string(REPLACE ";" "<semicolon>" item "${item}")
+    string(REPLACE " " ";" item_words "${item}")
+    set(wrapped "  *")
+    foreach(item_word IN LISTS item_words)
+      string(REPLACE "<semicolon>" ";" item_word "${item_word}")
+      string(LENGTH "${wrapped} ${item_word}" length)
+      if(length GREATER 78 AND NOT wrapped MATCHES "^ +\\*?$")
+        string(APPEND items "${wrapped}\n")
+        set(wrapped "   ")
+      endif()
+      string(APPEND wrapped " ${item_word}")
+    endforeach()
+    string(APPEND items "${wrapped}\n")
+    set(item "")
+  endif()
+endmacro()
+
+macro(end_entry)
+  end_item()
+  if(NOT version STREQUAL "")
+    if(version STREQUAL VERSION)
+      set(revision ${REVISION})
+    else()
+      set(revision 1)
+    endif()
+    sucet_rfc2822_date(${date} rfc2822)
+    string(APPEND entries "sucet (${version}-${revision}) unstable; urgency=medium\n\n"
+                          "${items}\n -- ${MAINTAINER}  ${rfc2822}\n\n")
+    set(items "")
+  endif()
+endmacro()
+
+set(seen_version FALSE)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+    set(next_version ${CMAKE_MATCH_1})
+    set(next_date ${CMAKE_MATCH_2})
+    end_entry()
+    set(version ${next_version})
+    set(date ${next_date})
+    if(version STREQUAL VERSION)
+      set(seen_version TRUE)
+    endif()
+  elseif(version STREQUAL "")
+    # The file's own introduction, before the first release.
+  elseif(line MATCHES "^- (.*)$")
+    set(item_start "${CMAKE_MATCH_1}")
+    end_item()
+    set(item "${item_start}")
+  elseif(line MATCHES "^[ \t]*$")
+    end_item()
+  else()
+    string(APPEND item " ${line}")
+  endif()
+endforeach()
+end_entry()
+
+if(NOT seen_version)
+  message(FATAL_ERROR "${CHANGELOG} has no entry \"## ${VERSION} (YYYY-MM-DD)\"")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" entries "${entries}")
+file(WRITE ${OUTPUT} "${entries}")

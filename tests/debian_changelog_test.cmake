@@ -1,0 +1,59 @@
+# The Debian changelog of a release after the first, written from its
+# CHANGELOG.md as the package build writes it: the new release's entry
+# first, as version-revision, with its own items, wrapped, and its date;
+# the earlier release after it, as revision 1.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P debian_changelog_test.cmake
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(WRITE ${WORK_DIR}/CHANGELOG.md "# Changes
+
+Each release has an entry here.
+
+## 1.0.1 (2027-01-05)
+
+Mends a crash.
+
+- The key wait no longer spins where poll refuses terminals; it sleeps in select or in ticks instead, on every system.
+- Builds for macOS;
+  the musl build is static.
+
+## 1.0.0 (2026-12-21)
+
+The first release.
+")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.1 -DREVISION=2
+          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog
+          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the changelog was not written")
+endif()
+file(READ ${WORK_DIR}/changelog written)
+set(expected "sucet (1.0.1-2) unstable; urgency=medium
+
+  * Mends a crash.
+  * The key wait no longer spins where poll refuses terminals; it sleeps in
+    select or in ticks instead, on every system.
+  * Builds for macOS; the musl build is static.
+
+ -- A Packager <packager@example.org>  Tue, 5 Jan 2027 00:00:00 +0000
+
+sucet (1.0.0-1) unstable; urgency=medium
+
+  * The first release.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
+")
+if(NOT written STREQUAL expected)
+  message(FATAL_ERROR "the changelog differs:\n${written}\nexpected:\n${expected}")
+endif()
+
+# A version without its entry is an error, not an empty changelog.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.2 -DREVISION=1
+          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-1.0.2
+          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
+  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+if(status EQUAL 0)
+  message(FATAL_ERROR "a changelog was written for a version with no entry")
+endif()
