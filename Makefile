@@ -157,7 +157,7 @@ windows-zip:
 # The release tarball as git archive makes it from HEAD, unpacked into
 # build/tarball, where make deb and make windows-zip must pass and give the
 # same bytes as here: run both here first.
-VERSION = $(shell sed -n 's/^project(sucet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION = $(shell sed -n 's/^project.sucet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 TARBALL_TREE = build/tarball/sucet-$(VERSION)
 
 tarball-check:
