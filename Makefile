@@ -60,10 +60,14 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
+# CPack gives the .deb's own members (debian-binary, control.tar.gz,
+# data.tar.gz) the umask's modes: it runs under 022, whatever the
+# builder's, so that the bytes do not depend on it. (The files inside are
+# set to 0755 and 0644 under any umask.)
 deb:
 	cmake --preset package $(WERROR)
 	cmake --build --preset package -j $(JOBS)
-	cpack --preset package
+	umask 022 && cpack --preset package
 	tests/package_test.sh build/package
 
 test:
@@ -151,7 +155,7 @@ windows:
 windows-zip:
 	cmake --preset windows $(WERROR)
 	cmake --build --preset windows -j $(JOBS)
-	cpack --preset windows
+	umask 022 && cpack --preset windows
 	tests/windows/zip_test.sh build/windows
 
 # The release tarball as git archive makes it from HEAD, unpacked into

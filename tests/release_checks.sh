@@ -31,15 +31,15 @@ release_files() {
 
 # package_elsewhere SOURCE_DIR COPY PRESET: the sources as the release
 # tarball has them, without version control, copied into the folder COPY
-# with every file an hour older, then configured, built and packaged there
-# with the preset under a umask of 077, so that what it makes can be
-# compared byte for byte.
+# with every file an hour older, then configured and built there with the
+# preset under a umask of 077, and packaged as make does it, so that what
+# it makes can be compared byte for byte.
 package_elsewhere() {
     local source_dir=$1 copy=$2 preset=$3
     mkdir -p "$copy"
     release_files "$source_dir" | (cd "$source_dir" && xargs -0 cp --parents --target-directory="$copy")
     find "$copy" -exec touch -h -d '1 hour ago' {} +
     (umask 077 && cd "$copy" && cmake --preset "$preset" >/dev/null &&
-        cmake --build --preset "$preset" -j "$(nproc)" >/dev/null &&
-        cpack --preset "$preset" >/dev/null 2>&1)
+        cmake --build --preset "$preset" -j "$(nproc)" >/dev/null) &&
+        (umask 022 && cd "$copy" && cpack --preset "$preset" >/dev/null 2>&1)
 }
