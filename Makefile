@@ -212,7 +212,8 @@ BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)
 # and libc++ (clang++, as on macOS).
 bench:
 	cmake --preset release -DSUCET_BENCH=ON
-	cmake --build --preset release -j $(JOBS) --target sucet baseline make_input measure add_arrays_bench
+	cmake --build --preset release -j $(JOBS) --target sucet baseline make_input measure add_arrays_bench \
+	    kernels_bench
 	cmake --preset release-libcxx
 	cmake --build --preset release-libcxx -j $(JOBS) --target sucet baseline
 	build/release/bench/add_arrays_bench --benchmark_min_time=0.2

@@ -3,6 +3,7 @@
 # win, and each hardening flag is added only where the toolchain takes it.
 #   tests/packager_flags_test.sh PIPE_TESTS
 # - CXXFLAGS=-D_FORTIFY_SOURCE=3 (Ubuntu's and Arch's level) stays 3;
+# - with the build type None (Debian's), CXXFLAGS' -O2 is the only -O;
 # - LDFLAGS=-static-pie gives a static PIE, which passes the pipe tests;
 # - a configure for macOS (arm64, Apple's linker) links without -z options.
 set -euo pipefail
@@ -28,6 +29,13 @@ flags=$(cat "$scratch/fortify/CMakeFiles/sucet.dir/flags.make")
 check "the packager's _FORTIFY_SOURCE=3 is kept" grep -q -- '-D_FORTIFY_SOURCE=3' <<<"$flags"
 check "no _FORTIFY_SOURCE of the project's is added" \
     test -z "$(grep -o -- '-[DU]_FORTIFY_SOURCE=\?[0-2]\?\b' <<<"${flags//-D_FORTIFY_SOURCE=3/}" || true)"
+
+# Debian's dh_cmake configures the build type None: the packager's -O2 is
+# the only optimisation level.
+CXXFLAGS=-O2 configure "$scratch/none" -DCMAKE_BUILD_TYPE=None
+flags=$(grep '^CXX_FLAGS' "$scratch/none/CMakeFiles/sucet.dir/flags.make")
+check "with the build type None, the packager's -O2 is the only -O" \
+    test "$(grep -o -- ' -O[0-9s]*' <<<" $flags" | sort -u | tr -d ' ')" = "-O2"
 
 LDFLAGS=-static-pie configure "$scratch/static-pie"
 cmake --build "$scratch/static-pie" --target sucet -j "$(nproc)" >"$scratch/static-pie.log" 2>&1 ||
