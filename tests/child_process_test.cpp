@@ -28,6 +28,17 @@ void kill_and_reap(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// The rest of an open /proc file, read by the harness; the file closed.
+std::optional<std::string> read_and_close(int fd)
+{
+    if (fd < 0) {
+        return "not opened";
+    }
+    std::optional<std::string> text = test_support::read_proc_text(fd);
+    close(fd);
+    return text;
+}
+
 // The file was opened while the process lived; it is read once the
 // process has ended and been reaped, where the read fails with ESRCH.
 TEST(ProcessHarness, ProcessReapedBetweenOpenAndReadIsGone)
@@ -35,11 +46,10 @@ TEST(ProcessHarness, ProcessReapedBetweenOpenAndReadIsGone)
     const pid_t pid = start_sleeper();
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
     kill_and_reap(pid);
+    EXPECT_GE(fd, 0);
     std::optional<std::string> text;
-    EXPECT_NO_THROW(text = test_support::read_proc_text(fd));
-    close(fd);
+    EXPECT_NO_THROW(text = read_and_close(fd));
     EXPECT_FALSE(text.has_value()) << text.value_or("");
 }
 

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -207,20 +208,25 @@ TEST_P(NumberKernels, ReadEveryLength)
     }
 }
 
-// Short numbers come in runs, which the kernels may read two at a time.
-// A pair of tokens, at this offset from the start of a window, read with
-// room for this many values (1 to 3): the values read, then "bad at" or
-// "slow at" the place of the token the kernels stopped at, or "full at"
-// the place just past the last value where the room ran out; places count
-// from the pair's first character.
-std::string pair_read_in_windows(const number_kernels& kernels, const std::string& first,
-                                 const std::string& second, std::size_t offset, std::size_t room)
+// Short numbers come in runs, which the kernels may read two or four at a
+// time. Tokens in a row, at this offset from the start of a window, read
+// with room for this many values: the values read, then "bad at" or "slow
+// at" the place of the token the kernels stopped at, or "full at" the
+// place just past the last value where the room ran out; places count
+// from the first token's first character.
+std::string run_read_in_windows(const number_kernels& kernels,
+                                const std::vector<std::string>& tokens, std::size_t offset,
+                                std::size_t room)
 {
     std::string text(room_before_input + offset, ' ');
     const std::size_t start = text.size();
-    text.append(first).append(" ").append(second).append(2 * window_size, ' ');
+    for (const std::string& token : tokens) {
+        text.append(token).append(" ");
+    }
+    text.append(2 * window_size, ' ');
     const char* cursor = text.data() + room_before_input;
-    std::array<std::int32_t, 3> values{};
+    // Exactly the room: a store past it is the sanitizer's to see.
+    std::vector<std::int32_t> values(room);
     std::int32_t* out = values.data();
     const token_outcome outcome =
         kernels.read_windows(cursor, text.data() + text.size(), out, values.data() + room);
@@ -239,18 +245,17 @@ std::string pair_read_in_windows(const number_kernels& kernels, const std::strin
 }
 
 // The same, as std::from_chars reads each token.
-std::string pair_read_like_from_chars(const std::string& first, const std::string& second,
-                                      std::size_t room)
+std::string run_read_like_from_chars(const std::vector<std::string>& tokens, std::size_t room)
 {
     std::string reading;
     std::size_t place = 0;
-    for (const std::string* token : {&first, &second}) {
-        const std::string standard = standard_reading(*token);
+    for (const std::string& token : tokens) {
+        const std::string standard = standard_reading(token);
         if (standard == "bad") {
             return reading + "bad at " + std::to_string(place);
         }
         reading += standard.substr(3) + " ";
-        place += token->size();
+        place += token.size();
         if (--room == 0) {
             return reading + "full at " + std::to_string(place);
         }
@@ -259,30 +264,46 @@ std::string pair_read_like_from_chars(const std::string& first, const std::strin
     return reading;
 }
 
-// Every byte that is not whitespace in every place of either token of a
-// pair, at places in the window where the pair starts it, ends before its
-// end, or straddles it, with room for one, two or three values.
-void expect_pairs_read_like_from_chars(const number_kernels& kernels, const std::string& first,
-                                       const std::string& second)
+// The tokens with one character changed, at every place: the tokens as
+// the change leaves them.
+std::vector<std::string> changed_at(const std::vector<std::string>& tokens, std::size_t place,
+                                    char to)
 {
-    const std::string pair = first + second;
+    std::vector<std::string> changed = tokens;
+    for (std::string& token : changed) {
+        if (place < token.size()) {
+            token[place] = to;
+            break;
+        }
+        place -= token.size();
+    }
+    return changed;
+}
+
+// Every byte that is not whitespace in every place of every token of a
+// run, at places in the window where the run starts it, ends before its
+// end, or straddles it, with room for one value up to one more than the
+// run has.
+void expect_runs_read_like_from_chars(const number_kernels& kernels,
+                                      const std::vector<std::string>& tokens)
+{
+    const std::size_t characters = std::accumulate(
+        tokens.begin(), tokens.end(), std::size_t{0},
+        [](std::size_t sum, const std::string& token) { return sum + token.size(); });
     for (int byte = 0; byte < 256; ++byte) {
         if (is_space(static_cast<char>(byte))) {
             continue;
         }
-        for (std::size_t place = 0; place < pair.size(); ++place) {
-            std::string changed = pair;
-            changed[place] = static_cast<char>(byte);
-            const std::string changed_first = changed.substr(0, first.size());
-            const std::string changed_second = changed.substr(first.size());
-            const std::size_t room = 1 + static_cast<std::size_t>(byte) % 3;
+        for (std::size_t place = 0; place < characters; ++place) {
+            const std::vector<std::string> changed =
+                changed_at(tokens, place, static_cast<char>(byte));
+            const std::size_t room = 1 + static_cast<std::size_t>(byte) % (tokens.size() + 1);
             for (const std::size_t offset :
-                 std::initializer_list<std::size_t>{0, 1, 3, 29, 55, 57, 59, 60, 61, 63}) {
-                ASSERT_EQ(
-                    pair_read_in_windows(kernels, changed_first, changed_second, offset, room),
-                    pair_read_like_from_chars(changed_first, changed_second, room))
-                    << "byte " << byte << " at " << place << " of '" << first << " " << second
-                    << "' at " << offset << ", room for " << room;
+                 std::initializer_list<std::size_t>{0, 1, 3, 29, 50, 55, 57, 59, 60, 61, 63}) {
+                ASSERT_EQ(run_read_in_windows(kernels, changed, offset, room),
+                          run_read_like_from_chars(changed, room))
+                    << "byte " << byte << " at " << place << " of '"
+                    << testing::PrintToString(tokens) << "' at " << offset << ", room for " << room;
             }
         }
     }
@@ -295,9 +316,38 @@ TEST_P(NumberKernels, ReadShortNumbersInPairsLikeFromChars)
 {
     for (std::size_t first_length = 1; first_length <= 5; ++first_length) {
         for (std::size_t second_length = 1; second_length <= 5; ++second_length) {
-            expect_pairs_read_like_from_chars(kernels(), token_of_length(first_length),
-                                              std::string("98765").substr(0, second_length));
+            expect_runs_read_like_from_chars(
+                kernels(),
+                {token_of_length(first_length), std::string("98765").substr(0, second_length)});
         }
+    }
+}
+
+// Runs of four: every mix of lengths from 1 to 5 read clean at every
+// place in the window, and a change of every byte in every place of runs
+// that mix the lengths.
+TEST_P(NumberKernels, ReadShortNumbersInFoursLikeFromChars)
+{
+    const std::string digits = "9876543210";
+    constexpr std::size_t mixes = std::size_t{5} * 5 * 5 * 5;
+    for (std::size_t mix = 0; mix < mixes; ++mix) {
+        std::vector<std::string> tokens;
+        for (std::size_t index = 0, rest = mix; index < 4; ++index, rest /= 5) {
+            tokens.push_back(digits.substr(index, 1 + rest % 5));
+        }
+        for (std::size_t offset = 0; offset < window_size; ++offset) {
+            ASSERT_EQ(run_read_in_windows(kernels(), tokens, offset, 5),
+                      run_read_like_from_chars(tokens, 5))
+                << testing::PrintToString(tokens) << " at " << offset;
+        }
+    }
+    for (const std::vector<std::string>& tokens :
+         std::initializer_list<std::vector<std::string>>{{"1", "22", "333", "4444"},
+                                                         {"4444", "333", "22", "1"},
+                                                         {"7", "7", "7", "7"},
+                                                         {"1234", "5678", "9012", "3456"},
+                                                         {"12", "1234", "1", "12345"}}) {
+        expect_runs_read_like_from_chars(kernels(), tokens);
     }
 }
 
@@ -382,6 +432,56 @@ std::string written_in_pieces(const number_kernels& kernels,
         done += count;
     }
     return written;
+}
+
+// Small sums come in runs, which the kernels may write eight at a time:
+// every value below 10^4, in an order that mixes their lengths in every
+// block, then each block's worth with one value that is not small (negative,
+// or 10^4 and more) in each of its places, and runs that break off at
+// every length.
+std::vector<std::int32_t> small_values_to_write()
+{
+    std::vector<std::int32_t> values(10'000);
+    for (std::int32_t index = 0; index < 10'000; ++index) {
+        values[static_cast<std::size_t>(index)] = index * 7919 % 10'000;
+    }
+    for (const std::int32_t intruder : {-1, -9999, 10'000, 99'999, 2'147'483'647}) {
+        for (std::size_t place = 0; place < 8; ++place) {
+            for (std::size_t index = 0; index < 8; ++index) {
+                values.push_back(index == place ? intruder
+                                                : static_cast<std::int32_t>(index * 1237 % 10'000));
+            }
+        }
+    }
+    for (std::size_t run = 1; run <= 17; ++run) {
+        values.insert(values.end(), run, 7);
+        values.push_back(-7);
+    }
+    return values;
+}
+
+// The values, as std::to_chars writes them, each followed by a blank.
+std::string standard_written(const std::vector<std::int32_t>& values)
+{
+    std::string expected;
+    for (const std::int32_t value : values) {
+        expected += standard_decimal(value);
+        expected += ' ';
+    }
+    return expected;
+}
+
+TEST_P(NumberKernels, WriteSmallNumbersLikeToChars)
+{
+    const std::vector<std::int32_t> values = small_values_to_write();
+    const std::string expected = standard_written(values);
+    // Room for all, and every room about the least that a block of eight
+    // may need (each piece ends where its allocation does, so that a store
+    // past it is the sanitizer's to see).
+    EXPECT_EQ(written_in_pieces(kernels(), values, expected.size() + write_numbers_room), expected);
+    for (std::size_t room = 32; room <= 64; ++room) {
+        EXPECT_EQ(written_in_pieces(kernels(), values, room), expected) << "room of " << room;
+    }
 }
 
 // The numbers written, each followed by a blank, as std::to_chars writes

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/digits.h"
 #include "console/kernels/elements.h"
@@ -69,8 +70,42 @@ struct neon_digits {
     }
 };
 
+// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
+// a token of that length are in the four that end where it does.
+constexpr std::array<std::uint32_t, 5> last_of_four = {0, 0xff000000U, 0xffff0000U, 0xffffff00U,
+                                                       0xffffffffU};
+
 struct neon_ops {
     static constexpr bool reads_short_pairs = true;
+    static constexpr bool reads_short_quads = true;
+
+    // The four characters that end each token, one token to a 32-bit lane,
+    // as digit values with what comes before the token masked off; then
+    // pairs of digits and fours by multiplying lanes and adding neighbours.
+    static bool parse_short_quad(const char* window, const std::array<int, 4>& stops,
+                                 const std::array<int, 4>& lengths, std::int32_t* out)
+    {
+        std::array<std::uint32_t, 4> characters{};
+        std::array<std::uint32_t, 4> masks{};
+        for (std::size_t token = 0; token < 4; ++token) {
+            std::memcpy(&characters.at(token), window + stops.at(token) - 4, 4);
+            masks.at(token) = last_of_four.at(static_cast<std::size_t>(lengths.at(token)));
+        }
+        const uint8x16_t digits =
+            vandq_u8(vsubq_u8(vreinterpretq_u8_u32(vld1q_u32(characters.data())), vdupq_n_u8('0')),
+                     vreinterpretq_u8_u32(vld1q_u32(masks.data())));
+        if (vmaxvq_u8(digits) > 9) {
+            return false;
+        }
+        constexpr std::array<std::uint8_t, 16> tens_and_ones = {10, 1, 10, 1, 10, 1, 10, 1,
+                                                                10, 1, 10, 1, 10, 1, 10, 1};
+        constexpr std::array<std::uint16_t, 8> hundreds_and_ones = {100, 1, 100, 1, 100, 1, 100, 1};
+        const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, vld1q_u8(tens_and_ones.data())));
+        const uint32x4_t values =
+            vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundreds_and_ones.data())));
+        vst1q_s32(out, vreinterpretq_s32_u32(values));
+        return true;
+    }
     static std::uint64_t space_bits(const char* window)
     {
         // Each byte's bit weighed by its place among eight, then neighbours
@@ -94,16 +129,133 @@ struct neon_ops {
     }
 };
 
-struct neon_format {
-    static char* write(char* out, std::int32_t value) { return decimal::write_int32(out, value); }
-};
+// The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
+// lengths less one (4 times the first's, and the second's): from eight
+// digit characters (each number's four, leading zeros first) and eight
+// blanks after them, the first number's digits, a blank, the second's and
+// a blank.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> make_pair_shuffles()
+{
+    std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
+    for (std::size_t first = 0; first < 4; ++first) {
+        for (std::size_t second = 0; second < 4; ++second) {
+            std::array<std::uint8_t, 16>& shuffle = shuffles.at(first * 4 + second);
+            shuffle.fill(8); // a blank
+            std::size_t at = 0;
+            for (std::size_t digit = 3 - first; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(digit);
+            }
+            ++at; // the blank after the first
+            for (std::size_t digit = 3 - second; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(4 + digit);
+            }
+        }
+    }
+    return shuffles;
+}
+
+constexpr auto pair_shuffles = make_pair_shuffles();
+
+// Room a block of eight small numbers may touch: four 16-byte stores, the
+// last at most 30 bytes on.
+constexpr std::ptrdiff_t block_room = 48;
+
+// Four values below 10^4, each as its four digit characters in a 32-bit
+// lane, the first in the lowest byte. Division by a constant as a
+// multiplication: v / 100 is v * 5243 >> 19, and v / 10 is v * 6554 >> 16
+// below 100.
+uint8x16_t four_digit_characters(uint32x4_t values)
+{
+    const uint32x4_t hundreds = vshrq_n_u32(vmulq_n_u32(values, 5243), 19);
+    const uint32x4_t below_hundred = vmlsq_n_u32(values, hundreds, 100);
+    const uint32x4_t thousands_digit = vshrq_n_u32(vmulq_n_u32(hundreds, 6554), 16);
+    const uint32x4_t hundreds_digit = vmlsq_n_u32(hundreds, thousands_digit, 10);
+    const uint32x4_t tens_digit = vshrq_n_u32(vmulq_n_u32(below_hundred, 6554), 16);
+    const uint32x4_t ones_digit = vmlsq_n_u32(below_hundred, tens_digit, 10);
+    const uint32x4_t digits =
+        vorrq_u32(vorrq_u32(thousands_digit, vshlq_n_u32(hundreds_digit, 8)),
+                  vorrq_u32(vshlq_n_u32(tens_digit, 16), vshlq_n_u32(ones_digit, 24)));
+    return vaddq_u8(vreinterpretq_u8_u32(digits), vdupq_n_u8('0'));
+}
+
+// Each length less one of four values below 10^4: how many of 9, 99, 999
+// it passes, in each 32-bit lane.
+uint32x4_t lengths_less_one(uint32x4_t values)
+{
+    // Each comparison is all ones where it holds: subtracting it adds one.
+    const uint32x4_t passed_nine = vsubq_u32(vdupq_n_u32(0), vcgtq_u32(values, vdupq_n_u32(9)));
+    return vsubq_u32(vsubq_u32(passed_nine, vcgtq_u32(values, vdupq_n_u32(99))),
+                     vcgtq_u32(values, vdupq_n_u32(999)));
+}
+
+// Writes eight values below 10^4, each followed by a blank, at out, and
+// returns the end of them; false (nothing written) unless all eight are
+// below 10^4, counted without sign. Each pair is put together by one table
+// lookup, which its lengths choose.
+bool write_small_block(char*& out, const std::int32_t* values)
+{
+    const uint32x4_t first_four = vreinterpretq_u32_s32(vld1q_s32(values));
+    const uint32x4_t last_four = vreinterpretq_u32_s32(vld1q_s32(values + 4));
+    if (vmaxvq_u32(vmaxq_u32(first_four, last_four)) > 9999) {
+        return false;
+    }
+    const uint8x16_t first_digits = four_digit_characters(first_four);
+    const uint8x16_t last_digits = four_digit_characters(last_four);
+    const uint16x8_t lengths16 = vcombine_u16(vmovn_u32(lengths_less_one(first_four)),
+                                              vmovn_u32(lengths_less_one(last_four)));
+    const std::uint64_t lengths = vget_lane_u64(vreinterpret_u64_u8(vmovn_u16(lengths16)), 0);
+    const uint8x8_t blanks = vdup_n_u8(' ');
+    char* at = out;
+    const auto write_pair = [&at, lengths](uint8x16_t digits_and_blanks, int pair) {
+        const auto two_lengths = static_cast<std::uint32_t>(lengths >> (16 * pair));
+        const std::uint32_t first_length = two_lengths & 3;
+        const std::uint32_t second_length = (two_lengths >> 8) & 3;
+        const uint8x16_t shuffle = vld1q_u8(pair_shuffles[first_length * 4 + second_length].data());
+        vst1q_u8(reinterpret_cast<std::uint8_t*>(at), vqtbl1q_u8(digits_and_blanks, shuffle));
+        at += first_length + second_length + 4;
+    };
+    write_pair(vcombine_u8(vget_low_u8(first_digits), blanks), 0);
+    write_pair(vcombine_u8(vget_high_u8(first_digits), blanks), 1);
+    write_pair(vcombine_u8(vget_low_u8(last_digits), blanks), 2);
+    write_pair(vcombine_u8(vget_high_u8(last_digits), blanks), 3);
+    out = at;
+    return true;
+}
+
+// Runs of eight numbers below 10^4 a block at a time; any other eight, and
+// the last few, as the portable implementation writes them.
+std::size_t neon_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
+                               std::size_t count)
+{
+    char* at = out;
+    std::size_t written = 0;
+    const auto write_one_by_one = [&](std::size_t most) {
+        std::size_t done = 0;
+        for (; done < most && out_end - at >= write_numbers_room; ++done) {
+            at = decimal::write_int32(at, values[written + done]);
+            *at++ = ' ';
+        }
+        written += done;
+        return done == most;
+    };
+    while (count - written >= 8 && out_end - at >= block_room) {
+        if (write_small_block(at, values + written)) {
+            written += 8;
+        } else if (!write_one_by_one(8)) {
+            break; // out of room
+        }
+    }
+    (void)write_one_by_one(count - written);
+    out = at;
+    return written;
+}
 
 } // namespace
 
 const number_kernels neon_number_kernels = {
     "neon",
     kernels::read_windows<neon_ops>,
-    kernels::write_numbers<neon_format>,
+    neon_write_numbers,
 };
 
 #endif

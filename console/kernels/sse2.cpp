@@ -18,6 +18,7 @@ namespace {
 
 struct sse2_ops {
     static constexpr bool reads_short_pairs = true;
+    static constexpr bool reads_short_quads = false;
     static std::uint64_t space_bits(const char* window) { return kernels::sse2_space_bits(window); }
     static token_outcome parse(const char* token, int length, std::int32_t& value)
     {

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/digits.h"
 #include "console/kernels/elements.h"
@@ -79,8 +80,185 @@ struct sse41_digits {
     }
 };
 
+// The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
+// lengths less one (4 times the first's, and the second's): from eight
+// digit characters (each number's four, leading zeros first) and eight
+// blanks after them, the first number's digits, a blank, the second's and
+// a blank.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> make_pair_shuffles()
+{
+    std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
+    for (std::size_t first = 0; first < 4; ++first) {
+        for (std::size_t second = 0; second < 4; ++second) {
+            std::array<std::uint8_t, 16>& shuffle = shuffles.at(first * 4 + second);
+            shuffle.fill(8); // a blank
+            std::size_t at = 0;
+            for (std::size_t digit = 3 - first; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(digit);
+            }
+            ++at; // the blank after the first
+            for (std::size_t digit = 3 - second; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(4 + digit);
+            }
+        }
+    }
+    return shuffles;
+}
+
+alignas(16) constexpr auto pair_shuffles = make_pair_shuffles();
+
+// Room a block of eight small numbers may touch: four 16-byte stores, the
+// last at most 30 bytes on.
+constexpr std::ptrdiff_t block_room = 48;
+
+// Writes eight values below 10^4, each followed by a blank, at out, and
+// returns the end of them; false (nothing written) unless all eight are
+// below 10^4, counted without sign. The digits of all eight at once, in
+// 16-bit lanes; then each pair is put together by one shuffle, which its
+// lengths choose.
+bool write_small_block(char*& out, const std::int32_t* values)
+{
+    const __m128i first_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+    const __m128i last_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4));
+    const __m128i largest_small = _mm_set1_epi32(9999);
+    const __m128i largest = _mm_max_epu32(_mm_max_epu32(first_four, last_four), largest_small);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(largest, largest_small)) != 0xffff) {
+        return false;
+    }
+    const __m128i numbers = _mm_packus_epi32(first_four, last_four); // 8 x u16
+    // Division by a constant as a multiplication: v / 100 is v * 5243 >> 19
+    // and v / 10 is v * 6554 >> 16, exact below 10^4 and 100.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(numbers, _mm_set1_epi16(5243)), 3);
+    const __m128i below_hundred =
+        _mm_sub_epi16(numbers, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+    const __m128i tenth = _mm_set1_epi16(6554);
+    const __m128i ten = _mm_set1_epi16(10);
+    const __m128i thousands_digit = _mm_mulhi_epu16(hundreds, tenth);
+    const __m128i hundreds_digit = _mm_sub_epi16(hundreds, _mm_mullo_epi16(thousands_digit, ten));
+    const __m128i tens_digit = _mm_mulhi_epu16(below_hundred, tenth);
+    const __m128i ones_digit = _mm_sub_epi16(below_hundred, _mm_mullo_epi16(tens_digit, ten));
+    // Each number's four digits in a 32-bit lane, the first in its lowest
+    // byte, as characters.
+    const __m128i leading = _mm_or_si128(thousands_digit, _mm_slli_epi16(hundreds_digit, 8));
+    const __m128i trailing = _mm_or_si128(tens_digit, _mm_slli_epi16(ones_digit, 8));
+    const __m128i zeros = _mm_set1_epi8('0');
+    const __m128i first_digits = _mm_add_epi8(_mm_unpacklo_epi16(leading, trailing), zeros);
+    const __m128i last_digits = _mm_add_epi8(_mm_unpackhi_epi16(leading, trailing), zeros);
+    // Each length less one, a byte each: how many of 9, 99, 999 it passes.
+    const __m128i passed =
+        _mm_add_epi16(_mm_add_epi16(_mm_cmpgt_epi16(numbers, _mm_set1_epi16(9)),
+                                    _mm_cmpgt_epi16(numbers, _mm_set1_epi16(99))),
+                      _mm_cmpgt_epi16(numbers, _mm_set1_epi16(999)));
+    const auto lengths = static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_sub_epi8(_mm_setzero_si128(), _mm_packs_epi16(passed, passed))));
+    const __m128i blanks = _mm_set1_epi8(' ');
+    char* at = out;
+    // The pair's eight digit characters in the low half, blanks above.
+    const auto write_pair = [&at, lengths](__m128i digits_and_blanks, int pair) {
+        const auto two_lengths = static_cast<std::uint32_t>(lengths >> (16 * pair));
+        const std::uint32_t first_length = two_lengths & 3;
+        const std::uint32_t second_length = (two_lengths >> 8) & 3;
+        const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(
+            pair_shuffles[first_length * 4 + second_length].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_shuffle_epi8(digits_and_blanks, shuffle));
+        at += first_length + second_length + 4;
+    };
+    write_pair(_mm_unpacklo_epi64(first_digits, blanks), 0);
+    write_pair(_mm_unpackhi_epi64(first_digits, blanks), 1);
+    write_pair(_mm_unpacklo_epi64(last_digits, blanks), 2);
+    write_pair(_mm_unpackhi_epi64(last_digits, blanks), 3);
+    out = at;
+    return true;
+}
+
+// Whether the eight values are all below 10^4, counted without sign.
+bool small_block(const std::int32_t* values)
+{
+    const __m128i largest_small = _mm_set1_epi32(9999);
+    const __m128i largest =
+        _mm_max_epu32(_mm_max_epu32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4))),
+                      largest_small);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(largest, largest_small)) == 0xffff;
+}
+
+constexpr std::size_t longest_scalar_run = 256;
+
+// Runs of eight numbers below 10^4 a block at a time; the blocks between
+// them, and the last few, the portable way as the SSE2 implementation
+// writes them (built for SSE4.1, that code runs slower), a run in one call.
+std::size_t sse41_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
+                                std::size_t count)
+{
+    char* at = out;
+    std::size_t written = 0;
+    while (count - written >= 8 && out_end - at >= block_room) {
+        if (write_small_block(at, values + written)) {
+            written += 8;
+            continue;
+        }
+        // The blocks up to the next small one, a few hundred numbers at
+        // most: the piece may not hold more.
+        std::size_t others = 8;
+        while (others < longest_scalar_run && count - written - others >= 8 &&
+               !small_block(values + written + others)) {
+            others += 8;
+        }
+        const std::size_t done = sse2_write_numbers(at, out_end, values + written, others);
+        written += done;
+        if (done < others) {
+            break; // out of room
+        }
+    }
+    if (written < count && out_end - at >= write_numbers_room) {
+        written += sse2_write_numbers(at, out_end, values + written, count - written);
+    }
+    out = at;
+    return written;
+}
+
+// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
+// a token of that length are in the four that end where it does.
+alignas(32) constexpr std::array<std::int32_t, 5> last_of_four = {
+    0, static_cast<std::int32_t>(0xff000000U), static_cast<std::int32_t>(0xffff0000U),
+    static_cast<std::int32_t>(0xffffff00U), -1};
+
 struct sse41_ops {
     static constexpr bool reads_short_pairs = true;
+    static constexpr bool reads_short_quads = true;
+
+    // The four characters that end each token, one token to a 32-bit lane,
+    // as digit values with what comes before the token masked off; then
+    // pairs of digits and fours by multiplying and adding lanes.
+    static bool parse_short_quad(const char* window, const std::array<int, 4>& stops,
+                                 const std::array<int, 4>& lengths, std::int32_t* out)
+    {
+        const auto last_four = [window](int stop) {
+            std::int32_t word = 0;
+            std::memcpy(&word, window + stop - 4, sizeof word);
+            return word;
+        };
+        const __m128i characters = _mm_setr_epi32(last_four(stops[0]), last_four(stops[1]),
+                                                  last_four(stops[2]), last_four(stops[3]));
+        const auto mask = [](int length) {
+            return last_of_four[static_cast<std::size_t>(length)];
+        };
+        const __m128i masks =
+            _mm_setr_epi32(mask(lengths[0]), mask(lengths[1]), mask(lengths[2]), mask(lengths[3]));
+        const __m128i digits = _mm_and_si128(_mm_sub_epi8(characters, _mm_set1_epi8('0')), masks);
+        const __m128i nine = _mm_set1_epi8(9);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xffff) {
+            return false;
+        }
+        const __m128i pairs = _mm_maddubs_epi16(
+            digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+        const __m128i values =
+            _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+        return true;
+    }
+
     static std::uint64_t space_bits(const char* window) { return kernels::sse2_space_bits(window); }
     static token_outcome parse(const char* token, int length, std::int32_t& value)
     {
@@ -93,9 +271,7 @@ struct sse41_ops {
 const number_kernels sse41_number_kernels = {
     "sse4.1",
     kernels::read_windows<sse41_ops>,
-    // Built for SSE4.1, the portable formatter runs slower than as built for
-    // every x86-64: the SSE2 implementation's.
-    sse2_write_numbers,
+    sse41_write_numbers,
 };
 
 #if defined(__clang__)

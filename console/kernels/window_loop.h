@@ -9,7 +9,15 @@
 //       one token, read or refused, or left for the slow path;
 //   static constexpr bool Ops::reads_short_pairs
 //       whether two tokens of up to four characters are read at once
-//       (swar_parse_short_pair) where they can be.
+//       (swar_parse_short_pair) where they can be;
+//   where reads_short_pairs holds, static constexpr bool
+//   Ops::reads_short_quads, and where that holds
+//   static bool Ops::parse_short_quad(const char* window,
+//           const std::array<int, 4>& stops, const std::array<int, 4>& lengths,
+//           std::int32_t* out)
+//       four tokens of up to four characters ending at the stops, read at
+//       once into out[0] to out[3] where all are digits alone, else false
+//       and nothing stored.
 // Each implementation's file includes this after it has made its
 // processor's instructions available, and instantiates it with an Ops of
 // its own. The kernels' headers define everything in an unnamed namespace,
@@ -20,6 +28,7 @@
 // A window's tokens are found from its whitespace bits alone, so finding
 // the next number never waits for the one before.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +67,42 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
             }
             const int stop = std::countr_zero(ends);
             if constexpr (Ops::reads_short_pairs) {
+                if (stop - start <= short_pair_length) {
+                    if constexpr (Ops::reads_short_quads) {
+                        // This token and the three after it, all short and
+                        // all ending in this window, at once where all are
+                        // digits alone; anything else goes the ways below.
+                        const std::uint64_t ends_1 = ends & (ends - 1);
+                        const std::uint64_t ends_2 = ends_1 & (ends_1 - 1);
+                        const std::uint64_t ends_3 = ends_2 & (ends_2 - 1);
+                        if (ends_3 != 0 && last - to >= 4) {
+                            const std::uint64_t starts_1 = starts & (starts - 1);
+                            const std::uint64_t starts_2 = starts_1 & (starts_1 - 1);
+                            const std::uint64_t starts_3 = starts_2 & (starts_2 - 1);
+                            const std::array<int, 4> stops = {stop, std::countr_zero(ends_1),
+                                                              std::countr_zero(ends_2),
+                                                              std::countr_zero(ends_3)};
+                            const std::array<int, 4> lengths = {
+                                stop - start, stops[1] - std::countr_zero(starts_1),
+                                stops[2] - std::countr_zero(starts_2),
+                                stops[3] - std::countr_zero(starts_3)};
+                            if (lengths[1] <= short_pair_length &&
+                                lengths[2] <= short_pair_length &&
+                                lengths[3] <= short_pair_length &&
+                                Ops::parse_short_quad(window, stops, lengths, to)) {
+                                to += 4;
+                                // The loop's step passes the fourth token.
+                                starts = starts_3;
+                                ends = ends_3;
+                                if (to == last) {
+                                    at = window + stops[3];
+                                    break;
+                                }
+                                continue;
+                            }
+                        }
+                    }
+                }
                 // This token and the next, both short and both ending in
                 // this window, at once where both are digits alone;
                 // anything else goes the one-token way below.
