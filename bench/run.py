@@ -26,8 +26,10 @@ import sys
 
 MIB = 1 << 20
 # Program time / baseline time, at most, by kind of input and library ...
-TIME_GOALS = {("full", "libstdc++"): 0.38, ("full", "libc++"): 0.30}
-TIME_GOAL_BY_KIND = {"full": 0.38, "small": 0.60, "zeros": 0.55}
+TIME_GOALS = {("full", "libstdc++"): 0.36, ("full", "libc++"): 0.30,
+              ("small", "libstdc++"): 0.30, ("small", "libc++"): 0.22,
+              ("zeros", "libstdc++"): 0.49, ("zeros", "libc++"): 0.37}
+TIME_GOAL_BY_KIND = {"full": 0.36, "small": 0.30, "zeros": 0.49}
 TIME_GOAL_FROM = 10**7  # ... from this many elements on, where noise is small
 SCALING_GOAL = 1.25   # time per element, largest size over 10^7, at most
 

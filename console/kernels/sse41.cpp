@@ -239,13 +239,18 @@ struct sse41_ops {
             std::memcpy(&word, window + stop - 4, sizeof word);
             return word;
         };
-        const __m128i characters = _mm_setr_epi32(last_four(stops[0]), last_four(stops[1]),
-                                                  last_four(stops[2]), last_four(stops[3]));
         const auto mask = [](int length) {
             return last_of_four[static_cast<std::size_t>(length)];
         };
-        const __m128i masks =
-            _mm_setr_epi32(mask(lengths[0]), mask(lengths[1]), mask(lengths[2]), mask(lengths[3]));
+        // Lane by lane, each insertion a load of its own.
+        __m128i characters = _mm_cvtsi32_si128(last_four(stops[0]));
+        __m128i masks = _mm_cvtsi32_si128(mask(lengths[0]));
+        characters = _mm_insert_epi32(characters, last_four(stops[1]), 1);
+        masks = _mm_insert_epi32(masks, mask(lengths[1]), 1);
+        characters = _mm_insert_epi32(characters, last_four(stops[2]), 2);
+        masks = _mm_insert_epi32(masks, mask(lengths[2]), 2);
+        characters = _mm_insert_epi32(characters, last_four(stops[3]), 3);
+        masks = _mm_insert_epi32(masks, mask(lengths[3]), 3);
         const __m128i digits = _mm_and_si128(_mm_sub_epi8(characters, _mm_set1_epi8('0')), masks);
         const __m128i nine = _mm_set1_epi8(9);
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(digits, nine), nine)) != 0xffff) {
