@@ -132,6 +132,10 @@ def kernel_path_seeds(rng):
     for kernels in range(KERNELS):
         yield body + setup(9, 5, "output_piece", repeat_count=3000, kernels=kernels)
         yield data_set(rng, 40, ["full"]) + setup(9, 5, "output_piece", kernels=kernels)
+    # Arrays that end with four short tokens read at once.
+    for count in (16, 20, 24):
+        for kernels in range(KERNELS):
+            yield (str(count) + "\n" + "7 " * (2 * count) + " " * 70).encode() + setup(9, 5, kernels=kernels)
     # A count larger than any array the fuzzer allocates: a stand-in.
     yield ("4000000000\n" + joined(rng, numbers(rng, 80, ["full"]))).encode() + setup(9, 5)
 
