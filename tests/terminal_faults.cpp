@@ -13,9 +13,11 @@
 // makes the Nth read of a terminal find its input taken by another reader
 // (a pager, a second job): what the terminal holds is consumed, and the
 // read fails with EAGAIN, as the non-blocking read of the loser of that
-// race does.
+// race does; SUCET_TERMINAL_FAULT_NOTE=PATH has a line added to that file
+// when it happens.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -90,6 +92,21 @@ int tcsetattr_calls = 0;
 int terminal_read_calls = 0;
 int interrupted_poll_calls = 0;
 
+// Where SUCET_TERMINAL_FAULT_NOTE names a file, a line is added to it when
+// the input has been taken: the test's sign that the program has read.
+void note_the_fault()
+{
+    const char* const path = std::getenv("SUCET_TERMINAL_FAULT_NOTE");
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)write(fd, "taken\n", 6);
+        close(fd);
+    }
+}
+
 // Asked of the driver itself, not through tcgetattr, whose calls are
 // counted.
 bool is_terminal(int fd)
@@ -127,6 +144,7 @@ template <typename Read> bool loses_the_input(int fd, Read real_read)
     }
     if (the_fault().taken) {
         (void)real_read();
+        note_the_fault();
         errno = EAGAIN;
     }
     return true;

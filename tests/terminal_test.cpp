@@ -474,18 +474,43 @@ TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
 // or a signal, ends it as usual.
 class AnotherReader : public ProgramOnTerminal {
 protected:
-    // The key is taken from under the program, which then waits again.
+    // The key is taken from under the program, which then waits again. The
+    // shim notes in a file when it took the key: the terminal's queue may
+    // look empty before a key typed at the master side has even reached
+    // it.
     void takes_the_key()
     {
-        extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
-                              "SUCET_TERMINAL_FAULT=read:1:TAKEN",
-                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+        extra_environment_ = {
+            std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=read:1:TAKEN",
+            "SUCET_TERMINAL_FAULT_NOTE=" + note_path_, "ASAN_OPTIONS=verify_asan_link_order=0"};
         start(false, "1 1 1\n");
         ASSERT_TRUE(!HasFatalFailure() && tty_.wait_for_key_mode());
         tty_.type("k");
-        ASSERT_TRUE(tty_.wait_for_input_taken()) << "the key was not read";
+        ASSERT_TRUE(wait_for_note()) << "the key was not read";
         expect_waiting_again();
     }
+
+    // Waits until the shim has noted that it took the key.
+    [[nodiscard]] bool wait_for_note() const
+    {
+        const auto give_up = std::chrono::steady_clock::now() + test_support::patience;
+        while (access(note_path_.c_str(), F_OK) != 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            std::this_thread::sleep_for(test_support::poll_interval);
+        }
+        return true;
+    }
+
+    void TearDown() override
+    {
+        ProgramOnTerminal::TearDown();
+        unlink(note_path_.c_str());
+    }
+
+    std::string note_path_ = testing::TempDir() + "sucet-taken-" + std::to_string(getpid()) + "-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
 
     // Blocked again, with the key mode still in force: in its wait, not on
     // its way out.
@@ -503,7 +528,6 @@ TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForTheNextKey)
 {
     ASSERT_NO_FATAL_FAILURE(takes_the_key());
     tty_.type("j");
-    ASSERT_TRUE(tty_.wait_for_input_taken()) << "the wait did not hear the next key";
     const exit_report report = wait_for_exit();
     EXPECT_TRUE(report.exited);
     EXPECT_EQ(report.exit_status, 0);
