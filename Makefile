@@ -203,7 +203,7 @@ fuzz-coverage:
 	llvm-profdata merge -o build/fuzz-coverage/seeds.profdata build/fuzz-coverage/seeds.profraw
 	llvm-cov report build/fuzz-coverage/tests/fuzz/dialog_fuzzer \
 	    -instr-profile=build/fuzz-coverage/seeds.profdata -show-functions \
-	    console/number_reader.cpp console/dialog.cpp console/kernels/*.cpp console/kernels/*.h
+	    console/numbers/number_reader.cpp console/dialog.cpp console/numbers/kernels/*.cpp console/numbers/kernels/*.h
 
 BENCH_RUNS ?= 5
 BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)

@@ -4,7 +4,7 @@
 // whole program adds the input's copy from the system and the arrays'
 // first touch to these.
 
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 
 #include <benchmark/benchmark.h>
 

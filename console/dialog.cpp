@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "arith/add_arrays.h"
-#include "console/page_memory.h"
+#include "console/platform/page_memory.h"
 
 namespace {
 

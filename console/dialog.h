@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "console/byte_streams.h"
-#include "console/number_kernels.h"
-#include "console/number_reader.h"
+#include "console/numbers/number_kernels.h"
+#include "console/numbers/number_reader.h"
+#include "console/platform/byte_streams.h"
 
 // The whole conversation: asks for the count, reads the arrays a and b from
 // in, writes the prompts and their element-wise sums to out. Each prompt is

@@ -1,5 +1,5 @@
 #include "console/dialog.h"
-#include "console/standard_streams.h"
+#include "console/platform/standard_streams.h"
 #include "console/wait_for_key.h"
 
 // Command-line arguments are ignored.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "console/digits.h"
+#include "console/numbers/decimal.h"
 
 namespace {
 

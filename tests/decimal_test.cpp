@@ -2,7 +2,7 @@
 // std::to_chars and the byte values themselves: every digit count, every
 // byte in every position, the range limits, and a seeded random sweep.
 
-#include "console/digits.h"
+#include "console/numbers/decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "boundary_values.h"
-#include "console/words.h"
+#include "console/numbers/swar.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/number_reader.h"
+#include "console/numbers/number_reader.h"
 
 namespace dialog_cases {
 

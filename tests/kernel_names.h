@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 // one past them, with leading zeros and signs; long arrays of random
 // numbers through the reader; and the writing of numbers.
 
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "boundary_values.h"
-#include "console/number_reader.h"
+#include "console/numbers/number_reader.h"
 #include "kernel_names.h"
 #include "memory_streams.h"
 

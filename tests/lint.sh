@@ -11,7 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # key wait and the fuzzer are built elsewhere, and only cppcheck and
 # clang-format see them.
 mapfile -t all_sources < <(git ls-files '*.cpp')
-mapfile -t sources < <(printf '%s\n' "${all_sources[@]}" | grep -v -e '^console/Windows/' -e '^tests/fuzz/')
+mapfile -t sources < <(printf '%s\n' "${all_sources[@]}" | grep -v -e '^console/platform/Windows/' -e '^tests/fuzz/')
 mapfile -t formatted < <(git ls-files '*.cpp' '*.h')
 
 echo "clang-tidy: ${#sources[@]} files"

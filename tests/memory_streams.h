@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/byte_streams.h"
+#include "console/platform/byte_streams.h"
 
 class piecewise_source final : public byte_source {
 public:

@@ -4,8 +4,8 @@
 // few bytes at a time. Each buffer ends where its allocation does, so
 // AddressSanitizer sees a read or write past its end.
 
-#include "console/number_kernels.h"
-#include "console/number_reader.h"
+#include "console/numbers/number_kernels.h"
+#include "console/numbers/number_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // huge pages inside a block, and on nothing outside it. Linux only, where
 // /proc/self/smaps shows each mapping's flags ("hg" for the advice).
 
-#include "console/page_memory.h"
+#include "console/platform/page_memory.h"
 
 #include <sys/mman.h>
 

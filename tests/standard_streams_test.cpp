@@ -8,7 +8,7 @@
 // would clash with it, or go round it.
 #undef _FORTIFY_SOURCE
 
-#include "console/standard_streams.h"
+#include "console/platform/standard_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/words.h"
+#include "console/numbers/swar.h"
 
 namespace decimal {
 
@@ -113,7 +113,7 @@ inline constexpr auto digit_pairs = make_digit_pairs();
 // gives the last eight digits two at a time, each the whole part of the
 // product, exactly. The multiplier is 2^57 / 10^8 rounded up; the one added
 // makes up for the truncation. Checked for every magnitude in the range
-// (tests/digits_exhaustive_test.cpp).
+// (tests/decimal_exhaustive_test.cpp).
 inline constexpr std::uint64_t scaled_by_10_to_minus_8(std::uint32_t magnitude)
 {
     return (std::uint64_t{magnitude} * 1'441'151'881U >> 25) + 1;

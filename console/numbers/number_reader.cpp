@@ -1,4 +1,4 @@
-#include "console/number_reader.h"
+#include "console/numbers/number_reader.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,7 +7,7 @@
 #include <span>
 #include <type_traits>
 
-#include "console/kernels/elements.h"
+#include "console/numbers/kernels/elements.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/byte_streams.h"
-#include "console/number_kernels.h"
-#include "console/page_memory.h"
+#include "console/numbers/number_kernels.h"
+#include "console/platform/byte_streams.h"
+#include "console/platform/page_memory.h"
 
 enum class read_status {
     ok,

@@ -4,7 +4,7 @@
 // written with the platform's own calls; each platform has its own
 // implementation file.
 
-#include "console/byte_streams.h"
+#include "console/platform/byte_streams.h"
 
 byte_source& standard_input();
 byte_sink& standard_output();

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "console/dialog.h"
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 #include "memory_streams.h"
 #include "planned_allocations.h"
 

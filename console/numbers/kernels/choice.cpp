@@ -3,7 +3,7 @@
 // of every x86-64; on arm64 NEON, part of every arm64; elsewhere, and in a
 // build without SIMD, the portable one.
 
-#include "console/kernels/implementations.h"
+#include "console/numbers/kernels/implementations.h"
 
 #if SUCET_KERNELS_X86
 #if defined(_MSC_VER) && !defined(__clang__)

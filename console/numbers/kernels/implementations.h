@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 
 extern const number_kernels portable_number_kernels;
 #if defined(SUCET_SIMD) && (defined(__x86_64__) || defined(_M_X64))

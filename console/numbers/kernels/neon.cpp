@@ -4,7 +4,7 @@
 // into its value in one register, pairs of digits, then fours, then
 // eights, by multiplying lanes and adding neighbours.
 
-#include "console/kernels/implementations.h"
+#include "console/numbers/kernels/implementations.h"
 
 #if SUCET_KERNELS_NEON
 
@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/digits.h"
-#include "console/kernels/elements.h"
-#include "console/kernels/token_lengths.h"
-#include "console/kernels/window_loop.h"
+#include "console/numbers/decimal.h"
+#include "console/numbers/kernels/elements.h"
+#include "console/numbers/kernels/token_lengths.h"
+#include "console/numbers/kernels/window_loop.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "console/digits.h"
-#include "console/kernels/implementations.h"
-#include "console/kernels/swar_token.h"
-#include "console/kernels/window_loop.h"
+#include "console/numbers/decimal.h"
+#include "console/numbers/kernels/implementations.h"
+#include "console/numbers/kernels/swar_token.h"
+#include "console/numbers/kernels/window_loop.h"
 
 namespace {
 

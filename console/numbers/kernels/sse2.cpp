@@ -2,17 +2,17 @@
 // window sixteen bytes at a time, tokens eight characters to a word as the
 // portable one reads them.
 
-#include "console/kernels/implementations.h"
+#include "console/numbers/kernels/implementations.h"
 
 #if SUCET_KERNELS_X86
 
 #include <cstddef>
 #include <cstdint>
 
-#include "console/digits.h"
-#include "console/kernels/sse2_spaces.h"
-#include "console/kernels/swar_token.h"
-#include "console/kernels/window_loop.h"
+#include "console/numbers/decimal.h"
+#include "console/numbers/kernels/sse2_spaces.h"
+#include "console/numbers/kernels/swar_token.h"
+#include "console/numbers/kernels/window_loop.h"
 
 namespace {
 

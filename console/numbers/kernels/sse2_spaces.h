@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/number_kernels.h"
+#include "console/numbers/number_kernels.h"
 
 namespace kernels {
 namespace {

@@ -7,7 +7,7 @@
 // (the pragmas below); the program calls them only where the processor has
 // them.
 
-#include "console/kernels/implementations.h"
+#include "console/numbers/kernels/implementations.h"
 
 #if SUCET_KERNELS_X86
 
@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/digits.h"
-#include "console/kernels/elements.h"
-#include "console/kernels/sse2_spaces.h"
+#include "console/numbers/decimal.h"
+#include "console/numbers/kernels/elements.h"
+#include "console/numbers/kernels/sse2_spaces.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("ssse3,sse4.1"))), apply_to = function)
@@ -32,8 +32,8 @@
 #pragma GCC target("ssse3,sse4.1")
 #endif
 
-#include "console/kernels/token_lengths.h"
-#include "console/kernels/window_loop.h"
+#include "console/numbers/kernels/token_lengths.h"
+#include "console/numbers/kernels/window_loop.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/digits.h"
-#include "console/kernels/elements.h"
-#include "console/number_kernels.h"
-#include "console/words.h"
+#include "console/numbers/decimal.h"
+#include "console/numbers/kernels/elements.h"
+#include "console/numbers/number_kernels.h"
+#include "console/numbers/swar.h"
 
 namespace kernels {
 namespace {

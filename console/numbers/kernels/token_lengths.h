@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "console/kernels/elements.h"
-#include "console/kernels/swar_token.h"
-#include "console/number_kernels.h"
+#include "console/numbers/kernels/elements.h"
+#include "console/numbers/kernels/swar_token.h"
+#include "console/numbers/number_kernels.h"
 
 namespace kernels {
 namespace {

@@ -33,8 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/kernels/swar_token.h"
-#include "console/number_kernels.h"
+#include "console/numbers/kernels/swar_token.h"
+#include "console/numbers/number_kernels.h"
 
 namespace kernels {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/Unix/input_watch.h"
+#include "console/platform/Unix/input_watch.h"
 
 #include <poll.h>
 #include <sys/select.h>

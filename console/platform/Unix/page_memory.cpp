@@ -1,4 +1,4 @@
-#include "console/page_memory.h"
+#include "console/platform/page_memory.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "console/Unix/signal_notes.h"
+#include "console/platform/Unix/signal_notes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

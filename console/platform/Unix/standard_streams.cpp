@@ -1,7 +1,7 @@
 // Standard input, output and error on POSIX: read(2) and write(2) on
 // descriptors 0, 1 and 2, with no buffering beyond the program's own.
 
-#include "console/standard_streams.h"
+#include "console/platform/standard_streams.h"
 
 #include <poll.h>
 #include <sys/stat.h>

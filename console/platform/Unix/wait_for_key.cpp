@@ -14,8 +14,8 @@
 
 #include "console/wait_for_key.h"
 
-#include "console/Unix/input_watch.h"
-#include "console/Unix/signal_notes.h"
+#include "console/platform/Unix/input_watch.h"
+#include "console/platform/Unix/signal_notes.h"
 
 #include <fcntl.h>
 #include <termios.h>

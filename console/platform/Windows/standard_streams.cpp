@@ -6,7 +6,7 @@
 // back exactly. Output stays in text mode: the runtime writes each line end
 // as CR LF, as Windows programs do.
 
-#include "console/standard_streams.h"
+#include "console/platform/standard_streams.h"
 
 #include <fcntl.h>
 #include <io.h>
