@@ -28,7 +28,7 @@ std::string numbers_of_kind(int kind)
     std::uniform_int_distribution<std::int32_t> element(kind == 1 ? 0 : INT32_MIN,
                                                         kind == 1 ? 999 : INT32_MAX);
     std::uniform_int_distribution<int> zeros(0, 12);
-    std::string text(room_before_input, ' ');
+    std::string text(kernels::room_before_input, ' ');
     for (std::size_t index = 0; index < count; ++index) {
         const std::int32_t value = element(random);
         if (value < 0) {
@@ -43,7 +43,7 @@ std::string numbers_of_kind(int kind)
         text.append(digits, std::to_chars(digits, digits + sizeof digits, magnitude).ptr);
         text += ' ';
     }
-    text.append(window_size, ' ');
+    text.append(kernels::window_size, ' ');
     return text;
 }
 
@@ -74,7 +74,7 @@ void read_numbers(benchmark::State& state)
     const std::string text = numbers_of_kind(static_cast<int>(state.range(1)));
     std::vector<std::int32_t> values(count);
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
-        const char* cursor = text.data() + room_before_input;
+        const char* cursor = text.data() + kernels::room_before_input;
         std::int32_t* out = values.data();
         std::int32_t* const last = values.data() + values.size();
         while (out != last && kernels->read_windows(cursor, text.data() + text.size(), out, last) ==

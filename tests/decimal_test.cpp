@@ -28,7 +28,7 @@ using test_support::standard_decimal;
 
 std::string written(std::int32_t value)
 {
-    std::array<char, decimal::write_room> text{};
+    std::array<char, decimal::int32_write_room> text{};
     char* const end = decimal::write_int32(text.data(), value);
     return {text.data(), end};
 }

@@ -88,7 +88,7 @@ constexpr std::size_t buffer_full = number_reader::default_capacity;
 // be read a window at a time.
 inline std::string a_window_of_blanks()
 {
-    std::string blanks(number_reader::window_size, ' ');
+    std::string blanks(kernels::window_size, ' ');
     return blanks;
 }
 

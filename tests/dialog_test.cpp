@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GiveBack,
     testing::Values(give_back_case{"ShortTail", "\nREST"},
                     give_back_case{"TailOfAWindow",
-                                   "\n" + std::string(number_reader::window_size + 6, 'x') + "\n"},
+                                   "\n" + std::string(kernels::window_size + 6, 'x') + "\n"},
                     give_back_case{"TailPastTheBuffer", "\t" + std::string(1 << 20, '7')}),
     [](const auto& test_info) { return test_info.param.name; });
 
@@ -308,7 +308,7 @@ dialog_case tokens_of_every_length()
     std::string sums;
     std::uint32_t count = 0;
     for (int round = 0; round < 40; ++round) {
-        for (int length = 1; length <= longest_token_in_view; ++length) {
+        for (int length = 1; length <= kernels::longest_token_in_view; ++length) {
             const bool negative = (length + round) % 2 == 1 && length > 1;
             const auto characters = static_cast<std::size_t>(length - (negative ? 1 : 0));
             // The last nine digits or fewer of 123456789, zeros before them.

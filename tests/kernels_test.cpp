@@ -68,11 +68,11 @@ protected:
     // to the reader's slow path.
     [[nodiscard]] static std::string windows_reading(std::string_view token)
     {
-        std::string text(room_before_input - 1, '9');
+        std::string text(kernels::room_before_input - 1, '9');
         text += ' ';
         const std::size_t start = text.size();
         text += token;
-        text.append(2 * window_size, ' ');
+        text.append(2 * kernels::window_size, ' ');
         const char* cursor = text.data() + start;
         std::int32_t value = 0;
         std::int32_t* out = &value;
@@ -90,7 +90,7 @@ protected:
     // What the kernels should make of the token.
     static std::string expected_reading(std::string_view token)
     {
-        return token.size() > static_cast<std::size_t>(longest_token_in_view)
+        return token.size() > static_cast<std::size_t>(kernels::longest_token_in_view)
                    ? "slow"
                    : standard_reading(token);
     }
@@ -122,7 +122,7 @@ protected:
     static void expect_read_like_from_chars(const std::string& token)
     {
         EXPECT_EQ(windows_reading(token), expected_reading(token)) << "'" << token << "'";
-        const std::string padding(window_size, ' ');
+        const std::string padding(kernels::window_size, ' ');
         const std::vector<std::string> alone = read_all(token + padding);
         const std::vector<std::string> second = read_all("0 " + token + padding);
         ASSERT_EQ(alone.size(), 1U) << token;
@@ -218,13 +218,13 @@ std::string run_read_in_windows(const number_kernels& kernels,
                                 const std::vector<std::string>& tokens, std::size_t offset,
                                 std::size_t room)
 {
-    std::string text(room_before_input + offset, ' ');
+    std::string text(kernels::room_before_input + offset, ' ');
     const std::size_t start = text.size();
     for (const std::string& token : tokens) {
         text.append(token).append(" ");
     }
-    text.append(2 * window_size, ' ');
-    const char* cursor = text.data() + room_before_input;
+    text.append(2 * kernels::window_size, ' ');
+    const char* cursor = text.data() + kernels::room_before_input;
     // Exactly the room: a store past it is the sanitizer's to see.
     std::vector<std::int32_t> values(room);
     std::int32_t* out = values.data();
@@ -335,7 +335,7 @@ TEST_P(NumberKernels, ReadShortNumbersInFoursLikeFromChars)
         for (std::size_t index = 0, rest = mix; index < 4; ++index, rest /= 5) {
             tokens.push_back(digits.substr(index, 1 + rest % 5));
         }
-        for (std::size_t offset = 0; offset < window_size; ++offset) {
+        for (std::size_t offset = 0; offset < kernels::window_size; ++offset) {
             ASSERT_EQ(run_read_in_windows(kernels(), tokens, offset, 5),
                       run_read_like_from_chars(tokens, 5))
                 << testing::PrintToString(tokens) << " at " << offset;
@@ -478,7 +478,8 @@ TEST_P(NumberKernels, WriteSmallNumbersLikeToChars)
     // Room for all, and every room about the least that a block of eight
     // may need (each piece ends where its allocation does, so that a store
     // past it is the sanitizer's to see).
-    EXPECT_EQ(written_in_pieces(kernels(), values, expected.size() + write_numbers_room), expected);
+    EXPECT_EQ(written_in_pieces(kernels(), values, expected.size() + kernels::write_numbers_room),
+              expected);
     for (std::size_t room = 32; room <= 64; ++room) {
         EXPECT_EQ(written_in_pieces(kernels(), values, room), expected) << "room of " << room;
     }
@@ -495,7 +496,8 @@ TEST_P(NumberKernels, WriteNumbersLikeToChars)
         expected += ' ';
     }
     // Room for all, and room for few at a time.
-    for (const std::size_t room : {expected.size() + write_numbers_room, std::size_t{100}}) {
+    for (const std::size_t room :
+         {expected.size() + kernels::write_numbers_room, std::size_t{100}}) {
         EXPECT_EQ(written_in_pieces(kernels(), values, room), expected) << "room of " << room;
     }
 }

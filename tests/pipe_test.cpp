@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FileTail,
     testing::Values(file_tail_case{"Short", "\nREST\n"},
                     file_tail_case{"LongerThanAWindow",
-                                   "\n" + std::string(number_reader::window_size + 6, 'x') + "\n"},
+                                   "\n" + std::string(kernels::window_size + 6, 'x') + "\n"},
                     file_tail_case{"PastTheBuffer", "\n" + std::string((1 << 20) + 1000, 'r')}),
     [](const auto& test_info) { return test_info.param.name; });
 

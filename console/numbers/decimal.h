@@ -12,6 +12,11 @@
 #include "console/numbers/swar.h"
 
 namespace decimal {
+// Internal to each file that includes it, as the kernels' own headers are:
+// a kernel file built for more instructions (SSE4.1) gets copies of its
+// own, which the linker can never hand to code built for the baseline
+// processor, as it could an inline function shared among files.
+namespace {
 
 // The characters of word as digit values: a digit becomes 0 to 9 in its
 // byte, any other character a value of 10 or more. XOR rather than
@@ -121,10 +126,10 @@ inline constexpr std::uint64_t scaled_by_10_to_minus_8(std::uint32_t magnitude)
 
 // Room that write_int32 may touch: a sign, ten digits, and the slack of its
 // last 8-byte store.
-inline constexpr int write_room = 16;
+inline constexpr int int32_write_room = 16;
 
 // Writes value in decimal at out (a minus sign for negative values, no
-// leading zeros) and returns the end of it. Bytes up to out + write_room
+// leading zeros) and returns the end of it. Bytes up to out + int32_write_room
 // may be overwritten. Always inlined: it is called once a number, from
 // loops that clang would otherwise leave making a call each time.
 [[gnu::always_inline]] inline char* write_int32(char* out, std::int32_t value)
@@ -164,4 +169,5 @@ inline constexpr int write_room = 16;
     return out + (8 - leading_zeros);
 }
 
+} // namespace
 } // namespace decimal

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kernels {
+
 // Elements are read a window of this many bytes at a time where that much
 // input is in view.
 inline constexpr std::size_t window_size = 64;
@@ -23,6 +25,14 @@ inline constexpr int longest_token_in_view = 32;
 // input: the buffer keeps this much room before it.
 inline constexpr std::size_t room_before_input = 32;
 
+// The room write_numbers needs to write one more number: a sign, ten
+// digits, the blank, and the slack of the wide stores of every kernel's
+// one-by-one writer (decimal::int32_write_room is write_int32's own). The
+// vector kernels' blocks check for the room they need themselves.
+inline constexpr std::ptrdiff_t write_numbers_room = 32;
+
+} // namespace kernels
+
 enum class token_outcome {
     read,              // the numbers asked for, or every one that ends in view
     bad_value,         // the token at the cursor is not an element
@@ -32,10 +42,10 @@ enum class token_outcome {
 struct number_kernels {
     const char* name;
 
-    // Reads the elements that end in windows of window_size bytes from
-    // cursor on, window after window while a whole window lies before end,
-    // into [out, last), moving both on; every byte before a token's end
-    // back to room_before_input bytes may be looked at. Stops at the first
+    // Reads the elements that end in windows of kernels::window_size bytes
+    // from cursor on, window after window while a whole window lies before
+    // end, into [out, last), moving both on; every byte before a token's
+    // end back to kernels::room_before_input bytes may be looked at. Stops at the first
     // token it cannot read (cursor at its start), or before a token that
     // goes on past what is in view. A token starts where a byte is not
     // whitespace and the one before it is (or at the cursor, which is at
@@ -45,15 +55,11 @@ struct number_kernels {
                                   const std::int32_t* last);
 
     // Writes the values from values[0] on, each followed by one blank, at
-    // out, for as long as there are values and write_numbers_room bytes
-    // left before out_end, moving out on; returns how many it wrote.
+    // out, for as long as there are values and kernels::write_numbers_room
+    // bytes left before out_end, moving out on; returns how many it wrote.
     std::size_t (*write_numbers)(char*& out, const char* out_end, const std::int32_t* values,
                                  std::size_t count);
 };
-
-// What writing one number may touch: a sign, ten digits, the blank, and
-// the slack of wide stores.
-inline constexpr std::ptrdiff_t write_numbers_room = 32;
 
 // The portable implementation, which every build has.
 const number_kernels& portable_kernels();

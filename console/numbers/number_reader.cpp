@@ -7,7 +7,7 @@
 #include <span>
 #include <type_traits>
 
-#include "console/numbers/kernels/elements.h"
+#include "console/numbers/elements.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool store_in_range(bool negative, std::uint64_t magnitude, Integer& value)
 number_reader::number_reader(byte_source& source, std::size_t capacity,
                              const number_kernels& kernels)
     : source_(source), kernels_(kernels), capacity_(std::max(capacity, std::size_t{1})),
-      heap_buffer_(static_cast<char*>(allocate_on_page(front_room + capacity_))),
+      heap_buffer_(static_cast<char*>(allocate_aligned_block(front_room + capacity_))),
       buffer_(heap_buffer_ ? heap_buffer_.get() + front_room : fallback_buffer_ + front_margin),
       begin_(buffer_), end_(buffer_)
 {

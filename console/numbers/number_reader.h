@@ -40,7 +40,6 @@ public:
     // When there is no memory for a buffer of the capacity asked for, the
     // reader works in one of this size inside itself: slower, never wrong.
     static constexpr std::size_t fallback_capacity = 64;
-    static constexpr std::size_t window_size = ::window_size;
 
     explicit number_reader(byte_source& source, std::size_t capacity = default_capacity,
                            const number_kernels& kernels = best_kernels());
@@ -73,14 +72,14 @@ private:
     // in their page runs several times slower on common processors (loads
     // seem to depend on earlier stores to other pages).
     struct page_release {
-        void operator()(char* buffer) const noexcept { release_on_page(buffer); }
+        void operator()(char* buffer) const noexcept { release_aligned_block(buffer); }
     };
 
     // The kernels look at bytes before a token's end, also in front of the
     // buffer. On the heap that room is a whole page, which keeps the buffer
     // itself on a page.
-    static constexpr std::size_t front_margin = room_before_input;
-    static constexpr std::size_t front_room = page_size;
+    static constexpr std::size_t front_margin = kernels::room_before_input;
+    static constexpr std::size_t front_room = block_alignment;
 
     // First, so that running past it would wreck the members after it
     // rather than go unnoticed.

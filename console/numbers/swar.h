@@ -11,6 +11,11 @@
 #include <cstring>
 
 namespace swar {
+// Internal to each file that includes it, as the kernels' own headers are:
+// a kernel file built for more instructions (SSE4.1) gets copies of its
+// own, which the linker can never hand to code built for the baseline
+// processor, as it could an inline function shared among files.
+namespace {
 
 inline constexpr std::uint64_t every_byte(std::uint8_t byte)
 {
@@ -101,4 +106,5 @@ inline constexpr std::array<std::uint64_t, 9> last_bytes = {
     0xffffffffffffffffU,
 };
 
+} // namespace
 } // namespace swar

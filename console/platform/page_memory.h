@@ -1,20 +1,22 @@
 #pragma once
 
-// The program's own blocks of memory that start on a page, and advice to
-// the system on its large arrays; each platform has its own implementation
-// file.
+// The program's own aligned blocks of memory, and advice to the system on
+// its large arrays; each platform has its own implementation file.
 
 #include <cstddef>
 
-// The size of a page, and the alignment of the blocks below.
-inline constexpr std::size_t page_size = 4096;
+// The alignment of the blocks below: 4 KiB, the page of most systems (a
+// page of arm64 macOS is 16 KiB), where a file's or a pipe's data starts
+// in the system's own buffers (see the number reader).
+inline constexpr std::size_t block_alignment = 4096;
 
-// A block of at least size bytes that starts on a page, or nullptr when
-// there is no memory for it. A failure is only that null pointer: no
+// A block of at least size bytes aligned to block_alignment, or nullptr
+// when there is no memory for it. A failure is only that null pointer: no
 // exception is made on the way, so it is safe also when memory is so short
-// that the C++ runtime could not make one. Released with release_on_page.
-[[nodiscard]] void* allocate_on_page(std::size_t size) noexcept;
-void release_on_page(void* block) noexcept;
+// that the C++ runtime could not make one. Released with
+// release_aligned_block.
+[[nodiscard]] void* allocate_aligned_block(std::size_t size) noexcept;
+void release_aligned_block(void* block) noexcept;
 
 // Asks for the whole huge pages (2 MiB) inside block to be backed by huge
 // pages where the system offers them: a large array is then faulted in

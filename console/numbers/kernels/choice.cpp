@@ -5,6 +5,9 @@
 
 #include "console/numbers/kernels/implementations.h"
 
+#include <iterator>
+#include <vector>
+
 #if SUCET_KERNELS_X86
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -41,6 +44,30 @@ bool has_sse41()
 }
 #endif
 
+bool always()
+{
+    return true;
+}
+
+// One implementation and whether this processor runs it.
+struct candidate {
+    const number_kernels* kernels;
+    bool (*runs_here)();
+};
+
+// Every implementation this build has, the best first: the choice is the
+// first the processor runs, and the portable one runs everywhere.
+constexpr candidate candidates[] = {
+#if SUCET_KERNELS_X86
+    {&sse41_number_kernels, has_sse41},
+    {&sse2_number_kernels, always}, // part of every x86-64
+#endif
+#if SUCET_KERNELS_NEON
+    {&neon_number_kernels, always}, // part of every arm64
+#endif
+    {&portable_number_kernels, always},
+};
+
 } // namespace
 
 const number_kernels& portable_kernels()
@@ -50,28 +77,26 @@ const number_kernels& portable_kernels()
 
 std::vector<const number_kernels*> supported_kernels()
 {
-    std::vector<const number_kernels*> supported = {&portable_number_kernels};
-#if SUCET_KERNELS_X86
-    supported.push_back(&sse2_number_kernels);
-    if (has_sse41()) {
-        supported.push_back(&sse41_number_kernels);
+    std::vector<const number_kernels*> supported;
+    for (auto choice = std::rbegin(candidates); choice != std::rend(candidates); ++choice) {
+        if (choice->runs_here()) {
+            supported.push_back(choice->kernels);
+        }
     }
-#endif
-#if SUCET_KERNELS_NEON
-    supported.push_back(&neon_number_kernels);
-#endif
     return supported;
 }
 
-// Without allocating: the program may start with memory almost gone.
+// Found once, without allocating: the program may start with memory almost
+// gone.
 const number_kernels& best_kernels()
 {
-#if SUCET_KERNELS_X86
-    static const bool sse41 = has_sse41();
-    return sse41 ? sse41_number_kernels : sse2_number_kernels;
-#elif SUCET_KERNELS_NEON
-    return neon_number_kernels;
-#else
-    return portable_number_kernels;
-#endif
+    static const number_kernels* const best = [] {
+        for (const candidate& choice : candidates) {
+            if (choice.runs_here()) {
+                return choice.kernels;
+            }
+        }
+        return &portable_number_kernels;
+    }();
+    return *best;
 }

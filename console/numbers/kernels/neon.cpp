@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "console/numbers/decimal.h"
-#include "console/numbers/kernels/elements.h"
+#include "console/numbers/elements.h"
 #include "console/numbers/kernels/token_lengths.h"
 #include "console/numbers/kernels/window_loop.h"
 
@@ -77,7 +77,6 @@ constexpr std::array<std::uint32_t, 5> last_of_four = {0, 0xff000000U, 0xffff000
 
 struct neon_ops {
     static constexpr bool reads_short_pairs = true;
-    static constexpr bool reads_short_quads = true;
 
     // The four characters that end each token, one token to a 32-bit lane,
     // as digit values with what comes before the token masked off; then
@@ -222,30 +221,30 @@ bool write_small_block(char*& out, const std::int32_t* values)
     return true;
 }
 
-// Runs of eight numbers below 10^4 a block at a time; any other eight, and
-// the last few, as the portable implementation writes them.
+// Runs of eight numbers below 10^4 a block at a time; the blocks between
+// them, and the last few, one by one as the portable implementation writes
+// them.
 std::size_t neon_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
                                std::size_t count)
 {
     char* at = out;
     std::size_t written = 0;
-    const auto write_one_by_one = [&](std::size_t most) {
-        std::size_t done = 0;
-        for (; done < most && out_end - at >= write_numbers_room; ++done) {
-            at = decimal::write_int32(at, values[written + done]);
-            *at++ = ' ';
-        }
-        written += done;
-        return done == most;
-    };
     while (count - written >= 8 && out_end - at >= block_room) {
         if (write_small_block(at, values + written)) {
             written += 8;
-        } else if (!write_one_by_one(8)) {
+            continue;
+        }
+        const std::size_t done =
+            kernels::write_numbers_one_by_one(at, out_end, values + written, 8);
+        written += done;
+        if (done < 8) {
             break; // out of room
         }
     }
-    (void)write_one_by_one(count - written);
+    if (written < count && out_end - at >= kernels::write_numbers_room) {
+        written +=
+            kernels::write_numbers_one_by_one(at, out_end, values + written, count - written);
+    }
     out = at;
     return written;
 }

@@ -2,6 +2,7 @@
 // in plain C++ that runs on any processor and either byte order. The
 // reference the others are tested against.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/numbers/decimal.h"
@@ -15,21 +16,27 @@ struct portable_ops {
     // One token at a time: the plainest form, which the others are
     // tested against.
     static constexpr bool reads_short_pairs = false;
-    static std::uint64_t space_bits(const char* window) { return kernels::swar_space_bits(window); }
-    static token_outcome parse(const char* token, int length, std::int32_t& value)
-    {
-        return kernels::swar_parse(token, length, value);
-    }
-};
-
-struct portable_format {
-    static char* write(char* out, std::int32_t value) { return decimal::write_int32(out, value); }
+    static constexpr auto space_bits = kernels::swar_space_bits;
+    static constexpr auto parse = kernels::swar_parse;
 };
 
 } // namespace
 
+std::size_t kernels::write_numbers_one_by_one(char*& out, const char* out_end,
+                                              const std::int32_t* values, std::size_t count)
+{
+    char* at = out; // in a register: through the reference, every store would reload it
+    std::size_t written = 0;
+    for (; written < count && out_end - at >= write_numbers_room; ++written) {
+        at = decimal::write_int32(at, values[written]);
+        *at++ = ' ';
+    }
+    out = at;
+    return written;
+}
+
 const number_kernels portable_number_kernels = {
     "portable",
     kernels::read_windows<portable_ops>,
-    kernels::write_numbers<portable_format>,
+    kernels::write_numbers_one_by_one,
 };

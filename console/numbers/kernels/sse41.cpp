@@ -21,8 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/numbers/decimal.h"
-#include "console/numbers/kernels/elements.h"
+#include "console/numbers/elements.h"
 #include "console/numbers/kernels/sse2_spaces.h"
 
 #if defined(__clang__)
@@ -186,8 +185,8 @@ bool small_block(const std::int32_t* values)
 constexpr std::size_t longest_scalar_run = 256;
 
 // Runs of eight numbers below 10^4 a block at a time; the blocks between
-// them, and the last few, the portable way as the SSE2 implementation
-// writes them (built for SSE4.1, that code runs slower), a run in one call.
+// them, and the last few, one by one as the portable implementation writes
+// them, a run in one call.
 std::size_t sse41_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
                                 std::size_t count)
 {
@@ -205,14 +204,16 @@ std::size_t sse41_write_numbers(char*& out, const char* out_end, const std::int3
                !small_block(values + written + others)) {
             others += 8;
         }
-        const std::size_t done = sse2_write_numbers(at, out_end, values + written, others);
+        const std::size_t done =
+            kernels::write_numbers_one_by_one(at, out_end, values + written, others);
         written += done;
         if (done < others) {
             break; // out of room
         }
     }
-    if (written < count && out_end - at >= write_numbers_room) {
-        written += sse2_write_numbers(at, out_end, values + written, count - written);
+    if (written < count && out_end - at >= kernels::write_numbers_room) {
+        written +=
+            kernels::write_numbers_one_by_one(at, out_end, values + written, count - written);
     }
     out = at;
     return written;
@@ -226,7 +227,6 @@ alignas(32) constexpr std::array<std::int32_t, 5> last_of_four = {
 
 struct sse41_ops {
     static constexpr bool reads_short_pairs = true;
-    static constexpr bool reads_short_quads = true;
 
     // The four characters that end each token, one token to a 32-bit lane,
     // as digit values with what comes before the token masked off; then

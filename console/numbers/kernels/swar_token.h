@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "console/numbers/decimal.h"
-#include "console/numbers/kernels/elements.h"
+#include "console/numbers/elements.h"
 #include "console/numbers/number_kernels.h"
 #include "console/numbers/swar.h"
 

@@ -11,14 +11,45 @@
 // longer ones in the slow path. Included, like window_loop.h, where the
 // implementation's instructions are available.
 
+#include <array>
 #include <cstdint>
 
-#include "console/numbers/kernels/elements.h"
+#include "console/numbers/elements.h"
 #include "console/numbers/kernels/swar_token.h"
 #include "console/numbers/number_kernels.h"
 
 namespace kernels {
 namespace {
+
+// Sixteen bytes that are zero, then sixteen that are all ones: sixteen of
+// them from offset n are a mask of the last n bytes of sixteen.
+alignas(32) inline constexpr std::array<std::uint8_t, 32> zeros_then_ones = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// What a token's first character says of its sign: how many characters it
+// takes (0 or 1), and 1 for a minus.
+struct sign {
+    int length;
+    std::uint32_t minus;
+};
+
+constexpr std::array<std::uint8_t, 256> make_sign_kinds()
+{
+    std::array<std::uint8_t, 256> kinds{};
+    kinds.at(static_cast<unsigned char>('+')) = 1;
+    kinds.at(static_cast<unsigned char>('-')) = 3;
+    return kinds;
+}
+
+inline constexpr auto sign_kinds = make_sign_kinds();
+
+// One table load rather than two compares and the arithmetic on them.
+inline sign sign_of(char first)
+{
+    const std::uint8_t kind = sign_kinds[static_cast<unsigned char>(first)];
+    return {kind & 1, static_cast<std::uint32_t>(kind >> 1)};
+}
 
 struct sixteen_digits {
     bool not_digits;         // a character among them is no digit

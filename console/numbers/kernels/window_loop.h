@@ -1,35 +1,20 @@
 #pragma once
 
 // The loop over windows that every implementation of read_windows shares,
-// with its two operations as a parameter:
-//   static std::uint64_t Ops::space_bits(const char* window)
-//       one bit for each of the window_size bytes, set for whitespace;
-//   static token_outcome Ops::parse(const char* token, int length,
-//                                   std::int32_t& value)
-//       one token, read or refused, or left for the slow path;
-//   static constexpr bool Ops::reads_short_pairs
-//       whether two tokens of up to four characters are read at once
-//       (swar_parse_short_pair) where they can be;
-//   where reads_short_pairs holds, static constexpr bool
-//   Ops::reads_short_quads, and where that holds
-//   static bool Ops::parse_short_quad(const char* window,
-//           const std::array<int, 4>& stops, const std::array<int, 4>& lengths,
-//           std::int32_t* out)
-//       four tokens of up to four characters ending at the stops, read at
-//       once into out[0] to out[3] where all are digits alone, else false
-//       and nothing stored.
+// with the implementation's operations as a parameter (window_ops below).
 // Each implementation's file includes this after it has made its
-// processor's instructions available, and instantiates it with an Ops of
-// its own. The kernels' headers define everything in an unnamed namespace,
-// so that each file has copies of its own, built for its instructions: an
-// inline function shared among files built for different processors could
-// be linked from the wrong one.
+// processor's instructions available, and instantiates it with operations
+// of its own. The kernels' headers define everything in an unnamed
+// namespace, so that each file has copies of its own, built for its
+// instructions: an inline function shared among files built for different
+// processors could be linked from the wrong one.
 //
 // A window's tokens are found from its whitespace bits alone, so finding
 // the next number never waits for the one before.
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,7 +24,41 @@
 namespace kernels {
 namespace {
 
+// What an implementation gives the loop:
+//   space_bits(window): one bit for each of the window_size bytes, set for
+//       whitespace;
+//   parse(token, length, value): one token, read or refused, or left for
+//       the slow path;
+//   reads_short_pairs: whether two tokens of up to four characters are read
+//       at once (swar_parse_short_pair) where they can be.
 template <typename Ops>
+concept window_ops = requires(const char* text, int length, std::int32_t& value)
+{
+    {
+        Ops::space_bits(text)
+        } -> std::same_as<std::uint64_t>;
+    {
+        Ops::parse(text, length, value)
+        } -> std::same_as<token_outcome>;
+    {
+        Ops::reads_short_pairs
+        } -> std::convertible_to<bool>;
+};
+
+// And where it has it, parse_short_quad(window, stops, lengths, out): four
+// tokens of up to four characters ending at the stops, read at once into
+// out[0] to out[3] where all are digits alone, else false and nothing
+// stored.
+template <typename Ops>
+concept reads_short_quads = requires(const char* window, const std::array<int, 4>& four,
+                                     std::int32_t* out)
+{
+    {
+        Ops::parse_short_quad(window, four, four, out)
+        } -> std::same_as<bool>;
+};
+
+template <window_ops Ops>
 token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
                            const std::int32_t* last)
 {
@@ -68,7 +87,7 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
             const int stop = std::countr_zero(ends);
             if constexpr (Ops::reads_short_pairs) {
                 if (stop - start <= short_pair_length) {
-                    if constexpr (Ops::reads_short_quads) {
+                    if constexpr (reads_short_quads<Ops>) {
                         // This token and the three after it, all short and
                         // all ending in this window, at once where all are
                         // digits alone; anything else goes the ways below.
@@ -143,22 +162,6 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
     cursor = at;
     out = to;
     return outcome;
-}
-
-// Writes numbers with Format::write(char* out, std::int32_t value), which
-// returns the end of what it wrote, each followed by a blank.
-template <typename Format>
-std::size_t write_numbers(char*& out, const char* out_end, const std::int32_t* values,
-                          std::size_t count)
-{
-    char* at = out; // in a register, as above
-    std::size_t written = 0;
-    for (; written < count && out_end - at >= write_numbers_room; ++written) {
-        at = Format::write(at, values[written]);
-        *at++ = ' ';
-    }
-    out = at;
-    return written;
 }
 
 } // namespace

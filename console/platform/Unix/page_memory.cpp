@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-void* allocate_on_page(std::size_t size) noexcept
+void* allocate_aligned_block(std::size_t size) noexcept
 {
     // C's aligned allocation, which reports a failure as a null pointer and
     // nothing else; the size is a whole number of pages, as C11 asked, and
     // never 0.
-    constexpr std::size_t alignment = page_size;
+    constexpr std::size_t alignment = block_alignment;
     if (size > SIZE_MAX - alignment) {
         return nullptr;
     }
@@ -18,7 +18,7 @@ void* allocate_on_page(std::size_t size) noexcept
     return std::aligned_alloc(alignment, whole_pages);
 }
 
-void release_on_page(void* block) noexcept
+void release_aligned_block(void* block) noexcept
 {
     std::free(block); // NOLINT(cppcoreguidelines-no-malloc): the pair of aligned_alloc
 }

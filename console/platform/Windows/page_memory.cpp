@@ -4,12 +4,12 @@
 
 // The C runtime's aligned allocation, which fails with a null pointer and
 // has its own release (Windows has no aligned_alloc).
-void* allocate_on_page(std::size_t size) noexcept
+void* allocate_aligned_block(std::size_t size) noexcept
 {
-    return _aligned_malloc(size == 0 ? 1 : size, page_size);
+    return _aligned_malloc(size == 0 ? 1 : size, block_alignment);
 }
 
-void release_on_page(void* block) noexcept
+void release_aligned_block(void* block) noexcept
 {
     _aligned_free(block);
 }
