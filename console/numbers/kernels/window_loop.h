@@ -58,6 +58,119 @@ concept reads_short_quads = requires(const char* window, const std::array<int, 4
         } -> std::same_as<bool>;
 };
 
+// A window's tokens not yet read: one bit for the first character of each
+// (starts) and one for the whitespace that ends each (ends), the lowest
+// the next token's.
+struct window_tokens {
+    std::uint64_t starts;
+    std::uint64_t ends;
+};
+
+// The next token and the three after it, the first short and all ending
+// in the window, at once where all four are short and digits alone: true
+// then, with out moved on and the bits at the fourth token's (for the
+// loop's step to pass). Anything else is left for the ways below.
+template <window_ops Ops>
+[[gnu::always_inline]] inline bool read_four_short(const char* window, window_tokens& tokens,
+                                                   std::int32_t*& out, const std::int32_t* last)
+{
+    if constexpr (reads_short_quads<Ops>) {
+        const std::uint64_t ends_1 = tokens.ends & (tokens.ends - 1);
+        const std::uint64_t ends_2 = ends_1 & (ends_1 - 1);
+        const std::uint64_t ends_3 = ends_2 & (ends_2 - 1);
+        if (ends_3 == 0 || last - out < 4) {
+            return false;
+        }
+        const std::uint64_t starts_1 = tokens.starts & (tokens.starts - 1);
+        const std::uint64_t starts_2 = starts_1 & (starts_1 - 1);
+        const std::uint64_t starts_3 = starts_2 & (starts_2 - 1);
+        const std::array<int, 4> stops = {std::countr_zero(tokens.ends), std::countr_zero(ends_1),
+                                          std::countr_zero(ends_2), std::countr_zero(ends_3)};
+        const std::array<int, 4> lengths = {
+            stops[0] - std::countr_zero(tokens.starts), stops[1] - std::countr_zero(starts_1),
+            stops[2] - std::countr_zero(starts_2), stops[3] - std::countr_zero(starts_3)};
+        if (lengths[1] > short_pair_length || lengths[2] > short_pair_length ||
+            lengths[3] > short_pair_length || !Ops::parse_short_quad(window, stops, lengths, out)) {
+            return false;
+        }
+        out += 4;
+        tokens = {starts_3, ends_3};
+        return true;
+    } else {
+        (void)window, (void)tokens, (void)out, (void)last;
+        return false;
+    }
+}
+
+// The next token and the one after it, the first short and both ending in
+// the window, at once where both are short and digits alone: as above.
+[[gnu::always_inline]] inline bool read_two_short(const char* window, window_tokens& tokens,
+                                                  std::int32_t*& out, const std::int32_t* last)
+{
+    const std::uint64_t later_ends = tokens.ends & (tokens.ends - 1);
+    if (later_ends == 0 || last - out < 2) {
+        return false;
+    }
+    const std::uint64_t later_starts = tokens.starts & (tokens.starts - 1);
+    const int stop = std::countr_zero(tokens.ends);
+    const int length = stop - std::countr_zero(tokens.starts);
+    const int later_stop = std::countr_zero(later_ends);
+    const int later_length = later_stop - std::countr_zero(later_starts);
+    if (later_length > short_pair_length ||
+        !swar_parse_short_pair(window + stop, length, window + later_stop, later_length, out)) {
+        return false;
+    }
+    out += 2;
+    tokens = {later_starts, later_ends};
+    return true;
+}
+
+// Reads the tokens that end in one window into [out, last), moving out on
+// and next to where the next window starts: past this one, or the token
+// that runs past it, or where reading stopped (at a token it cannot read,
+// or past the last value asked for).
+template <window_ops Ops>
+[[gnu::always_inline]] inline token_outcome
+read_window(const char* window, const char*& next, std::int32_t*& out, const std::int32_t* last)
+{
+    const std::uint64_t spaces = Ops::space_bits(window);
+    window_tokens tokens = {~spaces & (spaces << 1 | 1), spaces & ~spaces << 1};
+    next = window + window_size; // whitespace to its end, unless the loop stops sooner
+    for (; tokens.starts != 0; tokens.starts &= tokens.starts - 1, tokens.ends &= tokens.ends - 1) {
+        const int start = std::countr_zero(tokens.starts);
+        if (tokens.ends == 0) {
+            // The next window starts with this token, unless it fills this
+            // one.
+            next = window + start;
+            return start == 0 ? token_outcome::for_the_slow_path : token_outcome::read;
+        }
+        const int stop = std::countr_zero(tokens.ends);
+        // Short tokens come in runs: four, or two, at once where they can
+        // be; anything else goes the one-token way below.
+        if constexpr (Ops::reads_short_pairs) {
+            if (stop - start <= short_pair_length &&
+                (read_four_short<Ops>(window, tokens, out, last) ||
+                 read_two_short(window, tokens, out, last))) {
+                if (out == last) {
+                    next = window + std::countr_zero(tokens.ends); // past the last read
+                    return token_outcome::read;
+                }
+                continue;
+            }
+        }
+        const token_outcome outcome = Ops::parse(window + start, stop - start, *out);
+        if (outcome != token_outcome::read) {
+            next = window + start;
+            return outcome;
+        }
+        if (++out == last) {
+            next = window + stop; // the whitespace that ended the number stays unread
+            return token_outcome::read;
+        }
+    }
+    return token_outcome::read;
+}
+
 template <window_ops Ops>
 token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
                            const std::int32_t* last)
@@ -68,93 +181,7 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
     std::int32_t* to = out;
     token_outcome outcome = token_outcome::read;
     while (to != last && end - at >= static_cast<std::ptrdiff_t>(window_size)) {
-        const char* const window = at;
-        const std::uint64_t spaces = Ops::space_bits(window);
-        std::uint64_t starts = ~spaces & (spaces << 1 | 1);
-        std::uint64_t ends = spaces & ~spaces << 1;
-        at = window + window_size; // whitespace to its end, unless the loop stops sooner
-        for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
-            const int start = std::countr_zero(starts);
-            if (ends == 0) {
-                // The next window starts with this token, unless it fills
-                // this one.
-                at = window + start;
-                if (start == 0) {
-                    outcome = token_outcome::for_the_slow_path;
-                }
-                break;
-            }
-            const int stop = std::countr_zero(ends);
-            if constexpr (Ops::reads_short_pairs) {
-                if (stop - start <= short_pair_length) {
-                    if constexpr (reads_short_quads<Ops>) {
-                        // This token and the three after it, all short and
-                        // all ending in this window, at once where all are
-                        // digits alone; anything else goes the ways below.
-                        const std::uint64_t ends_1 = ends & (ends - 1);
-                        const std::uint64_t ends_2 = ends_1 & (ends_1 - 1);
-                        const std::uint64_t ends_3 = ends_2 & (ends_2 - 1);
-                        if (ends_3 != 0 && last - to >= 4) {
-                            const std::uint64_t starts_1 = starts & (starts - 1);
-                            const std::uint64_t starts_2 = starts_1 & (starts_1 - 1);
-                            const std::uint64_t starts_3 = starts_2 & (starts_2 - 1);
-                            const std::array<int, 4> stops = {stop, std::countr_zero(ends_1),
-                                                              std::countr_zero(ends_2),
-                                                              std::countr_zero(ends_3)};
-                            const std::array<int, 4> lengths = {
-                                stop - start, stops[1] - std::countr_zero(starts_1),
-                                stops[2] - std::countr_zero(starts_2),
-                                stops[3] - std::countr_zero(starts_3)};
-                            if (lengths[1] <= short_pair_length &&
-                                lengths[2] <= short_pair_length &&
-                                lengths[3] <= short_pair_length &&
-                                Ops::parse_short_quad(window, stops, lengths, to)) {
-                                to += 4;
-                                // The loop's step passes the fourth token.
-                                starts = starts_3;
-                                ends = ends_3;
-                                if (to == last) {
-                                    at = window + stops[3];
-                                    break;
-                                }
-                                continue;
-                            }
-                        }
-                    }
-                }
-                // This token and the next, both short and both ending in
-                // this window, at once where both are digits alone;
-                // anything else goes the one-token way below.
-                const std::uint64_t later_ends = ends & (ends - 1);
-                if (stop - start <= short_pair_length && later_ends != 0 && last - to >= 2) {
-                    const std::uint64_t later_starts = starts & (starts - 1);
-                    const int later_start = std::countr_zero(later_starts);
-                    const int later_stop = std::countr_zero(later_ends);
-                    if (later_stop - later_start <= short_pair_length &&
-                        swar_parse_short_pair(window + stop, stop - start, window + later_stop,
-                                              later_stop - later_start, to)) {
-                        to += 2;
-                        // The loop's step passes the second token.
-                        starts = later_starts;
-                        ends = later_ends;
-                        if (to == last) {
-                            at = window + later_stop;
-                            break;
-                        }
-                        continue;
-                    }
-                }
-            }
-            outcome = Ops::parse(window + start, stop - start, *to);
-            if (outcome != token_outcome::read) {
-                at = window + start;
-                break;
-            }
-            if (++to == last) {
-                at = window + stop; // the whitespace that ended the number stays unread
-                break;
-            }
-        }
+        outcome = read_window<Ops>(at, at, to, last);
         if (outcome != token_outcome::read) {
             break;
         }

@@ -34,8 +34,8 @@ private:
     enum class way { poll, select, ticks };
 
     outcome sleep_in_poll(int timeout_ms);
-    outcome sleep_in_select(int timeout_ms) const;
-    outcome sleep_in_ticks(int timeout_ms) const;
+    [[nodiscard]] outcome sleep_in_select(int timeout_ms) const;
+    [[nodiscard]] outcome sleep_in_ticks(int timeout_ms) const;
 
     int terminal_fd_;
     int wake_up_fd_;
