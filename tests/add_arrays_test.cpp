@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+
 namespace {
+
+using test_support::PrintTo;
 
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
@@ -21,11 +25,6 @@ struct sum_case {
     std::vector<std::int32_t> expected;
     destination result = destination::separate_array;
 };
-
-void PrintTo(const sum_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class AddArrays : public testing::TestWithParam<sum_case> {};
 

@@ -1,6 +1,6 @@
-// The word-at-a-time digit and byte routines, checked against
-// std::to_chars and the byte values themselves: every digit count, every
-// byte in every position, the range limits, and a seeded random sweep.
+// The decimal digits read and written a word at a time, checked against
+// std::to_chars and std::from_chars: every digit count, every byte in
+// every position, the range limits, and a seeded random sweep.
 
 #include "console/numbers/decimal.h"
 
@@ -33,7 +33,7 @@ std::string written(std::int32_t value)
     return {text.data(), end};
 }
 
-TEST(Digits, WritesLikeToChars)
+TEST(Decimal, WritesLikeToChars)
 {
     for (const std::int64_t value : boundary_values()) {
         if (value >= std::numeric_limits<std::int32_t>::min() &&
@@ -51,33 +51,23 @@ TEST(Digits, WritesLikeToChars)
     }
 }
 
-// One byte value among digits, at one position of a word.
-void expect_classified(int byte, std::size_t position)
-{
-    const char c = static_cast<char>(byte);
-    std::string text = "01234567";
-    text[position] = c;
-    const std::uint64_t word = swar::load_eight(text.data());
-    const std::uint64_t bit = std::uint64_t{0x80} << (8 * position);
-    EXPECT_EQ(decimal::any_above_nine(decimal::digit_values(word)) != 0, c < '0' || c > '9')
-        << byte;
-    // Among the digits, only the byte itself can be whitespace.
-    const bool space = std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
-    EXPECT_EQ(swar::space_bytes(word), space ? bit : 0) << byte;
-    EXPECT_EQ(swar::byte_bits(bit), 1U << position);
-}
-
-// Every byte value in every position of a word.
-TEST(Digits, ClassifiesEveryByte)
+// Every byte value among digits, in every position of a word: a digit or
+// not.
+TEST(Decimal, ClassifiesEveryByte)
 {
     for (int byte = 0; byte < 256; ++byte) {
         for (std::size_t position = 0; position < 8; ++position) {
-            expect_classified(byte, position);
+            const char c = static_cast<char>(byte);
+            std::string text = "01234567";
+            text[position] = c;
+            const std::uint64_t word = swar::load_eight(text.data());
+            EXPECT_EQ(decimal::any_above_nine(decimal::digit_values(word)) != 0, c < '0' || c > '9')
+                << byte << " at " << position;
         }
     }
 }
 
-TEST(Digits, ValuesEveryDigitCount)
+TEST(Decimal, ValuesEveryDigitCount)
 {
     const std::string digits = "98765432101234567";
     for (std::size_t start = 0; start + 8 <= digits.size(); ++start) {

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "console/numbers/number_reader.h"
 
 namespace dialog_cases {
+
+using test_support::PrintTo;
 
 struct dialog_case {
     std::string name;
@@ -24,10 +27,6 @@ struct dialog_case {
 };
 
 // How GoogleTest names a failing row.
-inline void PrintTo(const dialog_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 inline const std::string count_prompt = "\nZadajte pocet prvkov poli a a b: ";
 
@@ -61,6 +60,26 @@ inline std::string through_prompt_b(const std::string& count)
 inline std::string finished(const std::string& count, const std::string& sums)
 {
     return through_prompt_b(count) + "Sucet poli a a b je:\n" + sums + "\n";
+}
+
+inline const std::string write_failed = "Chyba: zapis na standardny vystup zlyhal.\n";
+inline const std::string read_failed = "Chyba: standardny vstup sa nepodarilo precitat.\n";
+
+// What follows the last element, which a run that used its input to the
+// end gives back (in memory) or leaves for the next reader (in a file),
+// wherever the reader was when it read that element: in its slow path near
+// the end of what it holds, a window at a time with plenty in view, or
+// with more of the tail than its buffer holds.
+struct tail_case {
+    std::string name;
+    std::string tail;
+};
+
+inline std::vector<tail_case> tails()
+{
+    return {{"Short", "\nREST\n"},
+            {"LongerThanAWindow", "\n" + std::string(kernels::window_size + 6, 'x') + "\n"},
+            {"PastTheBuffer", "\t" + std::string(number_reader::default_capacity + 1000, 'r')}};
 }
 
 inline const std::string count_is_bad =

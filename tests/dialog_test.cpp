@@ -17,11 +17,14 @@
 #include <tuple>
 #include <vector>
 
+#include "case_names.h"
 #include "dialog_cases.h"
 #include "memory_streams.h"
 #include "planned_allocations.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using dialog_cases::dialog_case;
 using test_support::planned;
@@ -94,21 +97,11 @@ TEST(DialogInMemory, StopsReadingAfterLastElementAndGivesBackTheRest)
 // What follows the last element goes back whole, the line end that ended
 // it included, wherever the reader was: in its slow path near the end of
 // what it holds, or a window at a time with plenty in view.
-struct give_back_case {
-    std::string name;
-    std::string tail;
-};
-
-void PrintTo(const give_back_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
-class GiveBack : public testing::TestWithParam<give_back_case> {};
+class GiveBack : public testing::TestWithParam<dialog_cases::tail_case> {};
 
 TEST_P(GiveBack, GivesBackWhatFollowsTheLastElement)
 {
-    const give_back_case& test = GetParam();
+    const dialog_cases::tail_case& test = GetParam();
     for (const std::uint32_t count : {1U, 500U}) {
         const std::string data = dialog_cases::data_set(count);
         piecewise_source in(data + test.tail, 1 << 20);
@@ -117,13 +110,8 @@ TEST_P(GiveBack, GivesBackWhatFollowsTheLastElement)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GiveBack,
-    testing::Values(give_back_case{"ShortTail", "\nREST"},
-                    give_back_case{"TailOfAWindow",
-                                   "\n" + std::string(kernels::window_size + 6, 'x') + "\n"},
-                    give_back_case{"TailPastTheBuffer", "\t" + std::string(1 << 20, '7')}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GiveBack, testing::ValuesIn(dialog_cases::tails()),
+                         test_support::row_name);
 
 // A terminal after Ctrl-D reports the end of input once and then has more
 // to read: the reader never asks again.
@@ -158,7 +146,7 @@ TEST(DialogInMemory, GivesNothingBackAfterAFailure)
     EXPECT_EQ(in.rest(), "");
 }
 
-const std::string write_failed = "Chyba: zapis na standardny vystup zlyhal.\n";
+using dialog_cases::write_failed;
 
 // A failed write stops the dialog before it reads anything more, and it is
 // the failure reported, even with bad input waiting.
@@ -183,11 +171,6 @@ struct failing_write_case {
     std::size_t read_calls; // one byte a read
     std::string rest;       // of the input, for the next reader
 };
-
-void PrintTo(const failing_write_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class OutputFailsFromWrite : public testing::TestWithParam<failing_write_case> {};
 
@@ -219,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFailsFromWrite,
                                          failing_write_case{"PromptForB", 3, 6, "3 4\nREST\n"},
                                          // The line end that ended the 4 was read, and stays read.
                                          failing_write_case{"Result", 4, 10, "REST\n"}),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 TEST(DialogInMemory, ReportsInputThatCannotBeRead)
 {
-    const std::string read_failed = "Chyba: standardny vstup sa nepodarilo precitat.\n";
+    const std::string& read_failed = dialog_cases::read_failed;
     for (const std::string input : {"", "2 1", "2 1 2 3"}) {
         piecewise_source in(input, 1);
         in.fail_after_text();
@@ -239,11 +222,6 @@ struct allocation_case {
     int skipped; // arrays of the count's size allocated before the failing one
     std::string err;
 };
-
-void PrintTo(const allocation_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class ArrayAllocation : public testing::TestWithParam<allocation_case> {};
 
@@ -264,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         allocation_case{"ArrayA", 0, "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
         allocation_case{"ArrayB", 1, "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
         allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // The largest count is read and prompted for, and input that ends at once
 // is reported at the first element. The array for a, 16 GiB, is a stand-in
@@ -290,11 +268,6 @@ struct fallback_case {
     bool input_buffer_fails;
     bool output_piece_fails;
 };
-
-void PrintTo(const fallback_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class FallbackMemory : public testing::TestWithParam<fallback_case> {};
 
@@ -357,6 +330,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FallbackMemory,
                          testing::Values(fallback_case{"InputBuffer", true, false},
                                          fallback_case{"OutputPiece", false, true},
                                          fallback_case{"Both", true, true}),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 } // namespace

@@ -22,10 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "case_names.h"
 #include "child_process.h"
 #include "pseudo_terminal.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::patience;
 using test_support::pseudo_terminal;
@@ -259,11 +262,6 @@ struct job_case {
     std::string environment{}; // assignments before the program's command
 };
 
-void PrintTo(const job_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
 TEST_P(JobControl, KeyWaitTakesPartInJobControl)
 {
     environment_ = GetParam().environment;
@@ -480,6 +478,6 @@ INSTANTIATE_TEST_SUITE_P(
                  started_in_background_by_a_script},
         job_case{"StartedInBackgroundByAScriptUnderZsh", shell::zsh,
                  started_in_background_by_a_script}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 } // namespace

@@ -524,33 +524,4 @@ TEST(KernelChoice, IsTheBestTheProcessorRuns)
     EXPECT_EQ(supported_kernels().back(), &best_kernels());
 }
 
-// The count as std::from_chars reads it: one plus sign allowed, and the
-// whole token used; nothing where it is refused.
-std::optional<std::uint32_t> standard_count(const std::string& token)
-{
-    std::uint32_t count = 0;
-    const char* first = token.data() + (token.front() == '+' ? 1 : 0);
-    const char* const last = token.data() + token.size();
-    const auto [stop, error] = std::from_chars(first, last, count);
-    return error == std::errc() && stop == last ? std::optional(count) : std::nullopt;
-}
-
-// The count is read a character at a time, as std::from_chars reads it.
-TEST(CountReading, ReadsLikeFromChars)
-{
-    for (const std::int64_t value : boundary_values()) {
-        for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
-            const std::string token =
-                prefix + (value < 0 ? "-" : "") + standard_decimal(std::abs(value));
-            piecewise_source source(token + " ", token.size() + 1);
-            number_reader reader(source, 64);
-            std::uint32_t count = 0;
-            const read_status status = reader.read_count(count);
-            const std::optional<std::uint32_t> expected = standard_count(token);
-            EXPECT_EQ(status == read_status::ok ? std::optional(count) : std::nullopt, expected)
-                << token;
-        }
-    }
-}
-
 } // namespace

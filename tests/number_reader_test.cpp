@@ -9,15 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "boundary_values.h"
+#include "case_names.h"
 #include "memory_streams.h"
 
 namespace {
+
+using test_support::boundary_values;
+using test_support::PrintTo;
+using test_support::standard_decimal;
 
 struct reader_case {
     std::string name;
@@ -25,11 +34,6 @@ struct reader_case {
     std::vector<std::int32_t> values; // read before the reader stops
     read_status stop;                 // why it stops
 };
-
-void PrintTo(const reader_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 // Numbers of every length from 1 to 11 characters, separated by one to
 // three whitespace characters, so that their ends fall on every offset.
@@ -141,5 +145,34 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(test_info.param)) + "_Pieces" +
                std::to_string(std::get<2>(test_info.param));
     });
+
+// The count as std::from_chars reads it: one plus sign allowed, and the
+// whole token used; nothing where it is refused.
+std::optional<std::uint32_t> standard_count(const std::string& token)
+{
+    std::uint32_t count = 0;
+    const char* first = token.data() + (token.front() == '+' ? 1 : 0);
+    const char* const last = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(first, last, count);
+    return error == std::errc() && stop == last ? std::optional(count) : std::nullopt;
+}
+
+// The count is read a character at a time, as std::from_chars reads it.
+TEST(CountReading, ReadsLikeFromChars)
+{
+    for (const std::int64_t value : boundary_values()) {
+        for (const std::string prefix : {"", "+", "-", "0", "+00", "-000000000"}) {
+            const std::string token =
+                prefix + (value < 0 ? "-" : "") + standard_decimal(std::abs(value));
+            piecewise_source source(token + " ", token.size() + 1);
+            number_reader reader(source, 64);
+            std::uint32_t count = 0;
+            const read_status status = reader.read_count(count);
+            const std::optional<std::uint32_t> expected = standard_count(token);
+            EXPECT_EQ(status == read_status::ok ? std::optional(count) : std::nullopt, expected)
+                << token;
+        }
+    }
+}
 
 } // namespace

@@ -20,11 +20,14 @@
 #include <thread>
 #include <utility>
 
+#include "case_names.h"
 #include "child_process.h"
 #include "dialog_cases.h"
 #include "huge_page_advice.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using dialog_cases::dialog_case;
 using test_support::as_written;
@@ -44,7 +47,7 @@ TEST_P(ProgramOverPipes, GivesExactOutputAndStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramOverPipes, testing::ValuesIn(dialog_cases::all()),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 TEST(ProgramOverPipes, IgnoresCommandLineArguments)
 {
@@ -56,7 +59,7 @@ TEST(ProgramOverPipes, IgnoresCommandLineArguments)
     EXPECT_EQ(run.exit.exit_status, 0);
 }
 
-const std::string write_failed = "Chyba: zapis na standardny vystup zlyhal.\n";
+using dialog_cases::write_failed;
 
 // Standard output that cannot be written, with the input good, bad or not
 // there: the write failure is what is reported, at the first prompt.
@@ -65,11 +68,6 @@ struct unwritable_case {
     std::string input;
     bool close_stdout; // else /dev/full
 };
-
-void PrintTo(const unwritable_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class UnwritableOutput : public testing::TestWithParam<unwritable_case> {};
 
@@ -94,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableOutput,
                                          unwritable_case{"ClosedDescriptor", "1 1 1\n", true},
                                          unwritable_case{"ClosedDescriptorWithBadElement", "1 x",
                                                          true}),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 // The program gives up at the first prompt that cannot be written, without
 // waiting for input that has not arrived.
@@ -216,7 +214,7 @@ TEST(ProgramOverPipes, ReportsInputThatCannotBeRead)
     const auto run = run_piped("", options);
     close(options.stdin_fd);
     EXPECT_EQ(run.out, as_written(dialog_cases::count_prompt));
-    EXPECT_EQ(run.err, as_written("Chyba: standardny vstup sa nepodarilo precitat.\n"));
+    EXPECT_EQ(run.err, as_written(dialog_cases::read_failed));
     EXPECT_EQ(run.exit.exit_status, 1);
 }
 
@@ -306,17 +304,7 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, ConsecutiveRuns, testing::Values("\n", "\r\n"
 // The offset is set back by exactly what was read past the last number,
 // whether the reader was near the end of what it held or in its fast path,
 // and however much of the file lay beyond its buffer.
-struct file_tail_case {
-    std::string name;
-    std::string tail;
-};
-
-void PrintTo(const file_tail_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
-class FileTail : public InputFile, public testing::WithParamInterface<file_tail_case> {};
+class FileTail : public InputFile, public testing::WithParamInterface<dialog_cases::tail_case> {};
 
 TEST_P(FileTail, IsLeftForTheNextReader)
 {
@@ -330,13 +318,8 @@ TEST_P(FileTail, IsLeftForTheNextReader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileTail,
-    testing::Values(file_tail_case{"Short", "\nREST\n"},
-                    file_tail_case{"LongerThanAWindow",
-                                   "\n" + std::string(kernels::window_size + 6, 'x') + "\n"},
-                    file_tail_case{"PastTheBuffer", "\n" + std::string((1 << 20) + 1000, 'r')}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FileTail, testing::ValuesIn(dialog_cases::tails()),
+                         test_support::row_name);
 
 TEST_F(InputFile, OffsetIsLeftAloneAfterAFailure)
 {

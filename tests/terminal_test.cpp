@@ -21,10 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "child_process.h"
 #include "pseudo_terminal.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using test_support::exit_report;
 using test_support::patience;
@@ -241,11 +244,6 @@ struct terminal_fault_case {
     fault_outcome outcome;
 };
 
-void PrintTo(const terminal_fault_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
 class FailingTerminalCall : public ProgramOnTerminal,
                             public testing::WithParamInterface<terminal_fault_case> {};
 
@@ -295,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         terminal_fault_case{"PutBackInterrupted", "tcsetattr:2:EINTR", fault_outcome::waits},
         terminal_fault_case{"PutBackFailsOnce", "tcsetattr:2:EIO", fault_outcome::waits},
         terminal_fault_case{"PutBackNeverSucceeds", "tcsetattr:2+:EIO", fault_outcome::mode_lost}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // Numbers the dialog left unread, on the terminal or in a redirected
 // standard input, are not a key press.
@@ -305,11 +303,6 @@ struct unread_input_case {
     std::string piped_input;
     std::string typed_ahead;
 };
-
-void PrintTo(const unread_input_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class UnreadInput : public ProgramOnTerminal,
                     public testing::WithParamInterface<unread_input_case> {};
@@ -337,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                     unread_input_case{"TypedAheadUnfinishedLine", true, "", "3\n1 2 3\n4 5 6\n7 8"},
                     unread_input_case{"InRedirectedInput", false, "3 1 2 3 4 5 6 7 8 9\n", ""},
                     unread_input_case{"KeysTypedBeforeTheResult", false, "3 1 2 3 4 5 6\n", "xyz"}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // A key that sends several bytes is one press, and so is a paste: none of
 // it is left for the shell, and the terminal's output flows afterwards.
@@ -346,11 +339,6 @@ struct key_case {
     std::string bytes;
     std::chrono::milliseconds apart{0}; // between the bytes, as a slow link sends them
 };
-
-void PrintTo(const key_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class KeyPress : public ProgramOnTerminal, public testing::WithParamInterface<key_case> {
 protected:
@@ -392,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                              std::chrono::milliseconds(10)},
                     key_case{"TwoKeysInOneWrite", "qq"}, key_case{"CtrlS", "\x13"},
                     key_case{"Paste", std::string(20000, 'p') + "\n"}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // The drain after the key takes in only what comes with it: a command typed
 // a moment later is the shell's.
@@ -552,11 +540,6 @@ struct refusing_poll_case {
     int leaked_descriptors;
 };
 
-void PrintTo(const refusing_poll_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
 class PollRefusingTerminals : public ProgramOnTerminal,
                               public testing::WithParamInterface<refusing_poll_case> {
 protected:
@@ -609,7 +592,7 @@ TEST_P(PollRefusingTerminals, EndsByASignal)
 INSTANTIATE_TEST_SUITE_P(Cases, PollRefusingTerminals,
                          testing::Values(refusing_poll_case{"InSelect", 0},
                                          refusing_poll_case{"InTicksPastFdSetSize", 1100}),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 // Ended by a signal during the wait, the program restores the terminal's
 // mode and then ends by that same signal.
@@ -618,11 +601,6 @@ struct signal_case {
     int signal;
     std::string typed; // the key that sends it, or empty for kill()
 };
-
-void PrintTo(const signal_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class SignalDuringWait : public ProgramOnTerminal,
                          public testing::WithParamInterface<signal_case> {};
@@ -655,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
         signal_case{"Abort", SIGABRT, ""}, signal_case{"InputOutputPossible", SIGIO, ""},
         signal_case{"LowestRealTime", SIGRTMIN, ""}, signal_case{"RealTime", SIGRTMIN + 1, ""},
         signal_case{"HighestRealTime", SIGRTMAX, ""}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // A storm of SIGCONT, each a job-control signal that the wait looks into,
 // neither ends the wait nor leaves the mode changed, and a key still ends
@@ -699,11 +677,6 @@ struct ignored_signal_case {
     int signal;
 };
 
-void PrintTo(const ignored_signal_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
 class IgnoredSignal : public ProgramOnTerminal,
                       public testing::WithParamInterface<ignored_signal_case> {};
 
@@ -720,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
                          testing::Values(ignored_signal_case{"HangUp", SIGHUP},
                                          ignored_signal_case{"InterruptAlone", SIGINT},
                                          ignored_signal_case{"QuitAlone", SIGQUIT}),
-                         [](const auto& test_info) { return test_info.param.name; });
+                         test_support::row_name);
 
 // The result sent to a pipe (or a file) is not on the screen, and another
 // program of the same job may own the terminal: the program ends without a
@@ -782,11 +755,6 @@ struct hang_up_case {
     bool poll_refuses_terminals = false;
 };
 
-void PrintTo(const hang_up_case& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
 class ProgramWithTerminalClosed : public testing::TestWithParam<hang_up_case> {};
 
 TEST_P(ProgramWithTerminalClosed, EndsAsTheHangUpSays)
@@ -820,7 +788,7 @@ INSTANTIATE_TEST_SUITE_P(
         hang_up_case{"ByTheHangUp", false, {true, 128 + SIGHUP, 0}},
         hang_up_case{"WithItsOwnStatusWhenHangUpIsIgnored", true, {true, 0, 0}},
         hang_up_case{"ByTheHangUpWherePollRefusesTerminals", false, {true, 128 + SIGHUP, 0}, true}),
-    [](const auto& test_info) { return test_info.param.name; });
+    test_support::row_name);
 
 // A terminal on standard input is not a controlling terminal: with none, the
 // wait returns at once instead of reading standard input.

@@ -5,6 +5,7 @@
 
 #include "console/numbers/kernels/implementations.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -51,7 +52,7 @@ bool always()
 
 // One implementation and whether this processor runs it.
 struct candidate {
-    const number_kernels* kernels;
+    const number_kernels* kernels; // cppcheck-suppress unusedStructMember ; read below
     bool (*runs_here)();
 };
 
@@ -90,13 +91,9 @@ std::vector<const number_kernels*> supported_kernels()
 // gone.
 const number_kernels& best_kernels()
 {
-    static const number_kernels* const best = [] {
-        for (const candidate& choice : candidates) {
-            if (choice.runs_here()) {
-                return choice.kernels;
-            }
-        }
-        return &portable_number_kernels;
-    }();
+    static const number_kernels* const best =
+        std::find_if(std::begin(candidates), std::end(candidates), [](const candidate& choice) {
+            return choice.runs_here();
+        })->kernels; // the portable one, last, runs everywhere
     return *best;
 }

@@ -15,7 +15,7 @@ namespace {
 struct portable_ops {
     // One token at a time: the plainest form, which the others are
     // tested against.
-    static constexpr bool reads_short_pairs = false;
+    static constexpr bool reads_short_pairs = false; // cppcheck-suppress unusedStructMember
     static constexpr auto space_bits = kernels::swar_space_bits;
     static constexpr auto parse = kernels::swar_parse;
 };

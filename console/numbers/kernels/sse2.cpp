@@ -13,7 +13,7 @@
 namespace {
 
 struct sse2_ops {
-    static constexpr bool reads_short_pairs = true;
+    static constexpr bool reads_short_pairs = true; // cppcheck-suppress unusedStructMember
     static constexpr auto space_bits = kernels::sse2_space_bits;
     static constexpr auto parse = kernels::swar_parse;
 };
