@@ -35,8 +35,13 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Warnings are errors where SUCET_WERROR=ON is asked for (.ci/run does).
+# Warnings are errors where SUCET_WERROR=ON is asked for (.ci/run does):
+# every configure takes it from the environment. Builds and tests run
+# JOBS at a time.
 SUCET_WERROR ?= OFF
+export SUCET_WERROR
+export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
+export CTEST_PARALLEL_LEVEL = $(JOBS)
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
 .PHONY: build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
@@ -64,26 +69,14 @@ install: build
 # data.tar.gz) the umask's modes: it runs under 022, whatever the
 # builder's, so that the bytes do not depend on it. (The files inside are
 # set to 0755 and 0644 under any umask.)
+# Each of these is one of CMake's workflow presets (CMakePresets.json):
+# configure, build, and test or package.
 deb:
-	cmake --preset package $(WERROR)
-	cmake --build --preset package -j $(JOBS)
-	umask 022 && cpack --preset package
+	umask 022 && cmake --workflow --preset package
 	tests/package_test.sh build/package
 
-test:
-	cmake --preset test $(WERROR)
-	cmake --build --preset test -j $(JOBS)
-	ctest --preset test -j $(JOBS)
-
-test-libcxx:
-	cmake --preset test-libcxx $(WERROR)
-	cmake --build --preset test-libcxx -j $(JOBS)
-	ctest --preset test-libcxx -j $(JOBS)
-
-test-release:
-	cmake --preset test-release $(WERROR)
-	cmake --build --preset test-release -j $(JOBS)
-	ctest --preset test-release -j $(JOBS)
+test test-libcxx test-release:
+	cmake --workflow --preset $@
 
 # The pipe tests are the native ones, starting the cross-built program
 # through qemu.
@@ -145,17 +138,14 @@ cross: $(ZIG)
 	done
 
 windows:
-	cmake --preset windows $(WERROR)
-	cmake --build --preset windows -j $(JOBS)
+	cmake --workflow --preset windows
 	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS) --target pipe_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/pipe_tests
 	tests/windows/key_wait_under_wine.sh build/windows/sucet.exe
 
 windows-zip:
-	cmake --preset windows $(WERROR)
-	cmake --build --preset windows -j $(JOBS)
-	umask 022 && cpack --preset windows
+	umask 022 && cmake --workflow --preset windows-zip
 	tests/windows/zip_test.sh build/windows
 
 # The release tarball as git archive makes it from HEAD, unpacked into
@@ -175,9 +165,10 @@ tarball-check:
 	    echo "ok: $$package is the same from the release tarball"; \
 	done
 
+# Lint's build always treats warnings as errors.
+lint: SUCET_WERROR = ON
 lint:
-	cmake --preset lint
-	cmake --build --preset lint -j $(JOBS)
+	cmake --workflow --preset lint
 	tests/lint.sh build/lint
 
 FUZZ_SECONDS ?= 60
@@ -185,8 +176,7 @@ FUZZ_SECONDS ?= 60
 # New inputs go to build/fuzz/corpus, findings to build/fuzz/findings;
 # the seed corpus in the repository is only read.
 fuzz:
-	cmake --preset fuzz $(WERROR)
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --workflow --preset fuzz
 	mkdir -p build/fuzz/corpus build/fuzz/findings
 	build/fuzz/tests/fuzz/dialog_fuzzer -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
