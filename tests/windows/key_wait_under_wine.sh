@@ -131,7 +131,8 @@ type_apart() {
             now=$(now_ms)
             ((now - last > longest)) && longest=$((now - last))
             last=$now
-            echo "$longest" >"$longest_file"
+            # Whole or not at all, even when the typist is killed here.
+            echo "$longest" >"$longest_file.new" && mv "$longest_file.new" "$longest_file"
         fi
         sleep "$gap"
     done
@@ -182,33 +183,45 @@ if start OneKeyEndsAtOnce "1 1 2" Enter && wait_for '^3 ?$'; then
     fi
 fi
 
+endless_keys_are_cut_off() {
+    local try longest_gap started took gap typist
+    for try in 1 2 3; do
+        start "EndlessKeysAreCutOff$try" "1 1 2" Enter && wait_for '^3 ?$' || return
+        sleep 1
+        longest_gap=$(mktemp)
+        echo 0 >"$longest_gap"
+        started=$(now_ms)
+        type_apart "$(printf 'x%.0s' $(seq 600))" 0.01 "$longest_gap" &
+        typist=$!
+        took=$(ms_until_status "$started") || took=
+        kill "$typist" 2>/dev/null || true
+        wait "$typist" 2>/dev/null || true
+        gap=$(cat "$longest_gap")
+        rm -f "$longest_gap" "$longest_gap.new"
+        if [[ -z $took ]]; then
+            fail "the wait did not end while keys kept coming"
+        elif ((took > 5000)); then
+            # Keys come for far longer than that: the wait did not cut them off.
+            fail "the wait ended $took ms after the first key"
+        elif ((took < 1400 && gap > 40)); then
+            # Keys held up longer than the quiet pause are two presses: such
+            # a round proves nothing, and is tried again.
+            echo "held up: $scenario (keys $gap ms apart), again"
+            continue
+        elif ((took < 1400)); then
+            fail "the wait ended $took ms after the first key, with keys $gap ms apart at most"
+        else
+            pass "$took ms, keys $gap ms apart at most"
+        fi
+        return
+    done
+    echo "skipped: the machine never let the keys come in time"
+}
+
 # Keys that never stop coming (a held key) are cut off 1.5 s after the
 # first: the program ends while they still come, and not before, as long
-# as each comes within the quiet pause of the one before (a typist held up
-# longer than that proves nothing).
-if start EndlessKeysAreCutOff "1 1 2" Enter && wait_for '^3 ?$'; then
-    sleep 1
-    longest_gap=$(mktemp)
-    echo 0 >"$longest_gap"
-    started=$(now_ms)
-    type_apart "$(printf 'x%.0s' $(seq 600))" 0.01 "$longest_gap" &
-    typist=$!
-    took=$(ms_until_status "$started") || took=
-    kill "$typist" 2>/dev/null || true
-    wait "$typist" 2>/dev/null || true
-    gap=$(cat "$longest_gap")
-    rm -f "$longest_gap"
-    if [[ -z $took ]]; then
-        fail "the wait did not end while keys kept coming"
-    elif ((took > 5000)); then
-        # Keys come for far longer than that: the wait did not cut them off.
-        fail "the wait ended $took ms after the first key"
-    elif ((took < 1400 && gap <= 40)); then
-        fail "the wait ended $took ms after the first key, with keys $gap ms apart at most"
-    else
-        pass "$took ms, keys $gap ms apart at most"
-    fi
-fi
+# as each comes within the quiet pause of the one before.
+endless_keys_are_cut_off
 
 # A command line typed key by key, 15 and 25 ms apart (within the quiet
 # pause of 50 ms, which the drain must look at more often than that), as
