@@ -95,14 +95,29 @@ protected:
         return !test_support::has_exited(pid_, ignored);
     }
 
+    // The program ends with this status, the terminal's mode as it was.
+    void expect_exit_with_the_mode_back(int status = 0)
+    {
+        const exit_report report = wait_for_exit();
+        EXPECT_TRUE(report.exited);
+        EXPECT_EQ(report.exit_status, status);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    }
+
+    // The program ends by this signal, the terminal's mode as it was.
+    void expect_end_by_with_the_mode_back(int signal_number)
+    {
+        const exit_report report = wait_for_exit();
+        EXPECT_FALSE(report.exited);
+        EXPECT_EQ(report.signal, signal_number);
+        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    }
+
     // The program ends by itself after its result, with status 0 and the
     // terminal's mode as it was.
     void expect_exit_without_a_key()
     {
-        const exit_report report = wait_for_exit();
-        EXPECT_TRUE(report.exited);
-        EXPECT_EQ(report.exit_status, 0);
-        EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+        expect_exit_with_the_mode_back();
         EXPECT_TRUE(tty_.wait_for_screen("2 \r\n"));
     }
 
@@ -161,10 +176,7 @@ TEST_F(ProgramOnTerminal, KeyEndsTheWaitWithManyDescriptorsOpen)
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     tty_.type("k");
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_exit_with_the_mode_back();
 }
 
 // The key mode leaves a read waiting for one byte whatever the terminal
@@ -516,19 +528,14 @@ TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForTheNextKey)
 {
     ASSERT_NO_FATAL_FAILURE(takes_the_key());
     tty_.type("j");
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_exit_with_the_mode_back();
 }
 
 TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForSignals)
 {
     ASSERT_NO_FATAL_FAILURE(takes_the_key());
     kill(pid_, SIGTERM);
-    const exit_report report = wait_for_exit();
-    EXPECT_EQ(report.signal, SIGTERM);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_end_by_with_the_mode_back(SIGTERM);
 }
 
 // Where poll refuses terminals, as macOS's does (the preloaded shim makes
@@ -564,10 +571,7 @@ TEST_P(PollRefusingTerminals, SleepsUntilAKey)
     EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
         << "the wait spun for " << (*after - *before).count() << " ms of 2000";
     tty_.type("k");
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_exit_with_the_mode_back();
 }
 
 TEST_P(PollRefusingTerminals, TakesAPasteAsOnePress)
@@ -584,9 +588,7 @@ TEST_P(PollRefusingTerminals, EndsByASignal)
 {
     ASSERT_NO_FATAL_FAILURE(start_waiting());
     kill(pid_, SIGTERM);
-    const exit_report report = wait_for_exit();
-    EXPECT_EQ(report.signal, SIGTERM);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_end_by_with_the_mode_back(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PollRefusingTerminals,
@@ -662,10 +664,7 @@ TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
     storm.join();
     EXPECT_NE(state_in_storm, 'Z') << "the storm ended the wait";
     EXPECT_TRUE(ended);
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited);
-    EXPECT_EQ(report.exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    expect_exit_with_the_mode_back();
 }
 
 // A signal that was ignored when the program started (SIGHUP under nohup)

@@ -17,6 +17,7 @@
 
 #include "console/numbers/decimal.h"
 #include "console/numbers/elements.h"
+#include "console/numbers/kernels/short_runs.h"
 #include "console/numbers/kernels/token_lengths.h"
 #include "console/numbers/kernels/window_loop.h"
 
@@ -70,11 +71,6 @@ struct neon_digits {
     }
 };
 
-// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
-// a token of that length are in the four that end where it does.
-constexpr std::array<std::uint32_t, 5> last_of_four = {0, 0xff000000U, 0xffff0000U, 0xffffff00U,
-                                                       0xffffffffU};
-
 struct neon_ops {
     static constexpr bool reads_short_pairs = true;
 
@@ -88,7 +84,7 @@ struct neon_ops {
         std::array<std::uint32_t, 4> masks{};
         for (std::size_t token = 0; token < 4; ++token) {
             std::memcpy(&characters.at(token), window + stops.at(token) - 4, 4);
-            masks.at(token) = last_of_four.at(static_cast<std::size_t>(lengths.at(token)));
+            masks.at(token) = kernels::last_of_four.at(static_cast<std::size_t>(lengths.at(token)));
         }
         const uint8x16_t digits =
             vandq_u8(vsubq_u8(vreinterpretq_u8_u32(vld1q_u32(characters.data())), vdupq_n_u8('0')),
@@ -128,37 +124,6 @@ struct neon_ops {
     }
 };
 
-// The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
-// lengths less one (4 times the first's, and the second's): from eight
-// digit characters (each number's four, leading zeros first) and eight
-// blanks after them, the first number's digits, a blank, the second's and
-// a blank.
-constexpr std::array<std::array<std::uint8_t, 16>, 16> make_pair_shuffles()
-{
-    std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
-    for (std::size_t first = 0; first < 4; ++first) {
-        for (std::size_t second = 0; second < 4; ++second) {
-            std::array<std::uint8_t, 16>& shuffle = shuffles.at(first * 4 + second);
-            shuffle.fill(8); // a blank
-            std::size_t at = 0;
-            for (std::size_t digit = 3 - first; digit < 4; ++digit) {
-                shuffle.at(at++) = static_cast<std::uint8_t>(digit);
-            }
-            ++at; // the blank after the first
-            for (std::size_t digit = 3 - second; digit < 4; ++digit) {
-                shuffle.at(at++) = static_cast<std::uint8_t>(4 + digit);
-            }
-        }
-    }
-    return shuffles;
-}
-
-constexpr auto pair_shuffles = make_pair_shuffles();
-
-// Room a block of eight small numbers may touch: four 16-byte stores, the
-// last at most 30 bytes on.
-constexpr std::ptrdiff_t block_room = 48;
-
 // Four values below 10^4, each as its four digit characters in a 32-bit
 // lane, the first in the lowest byte. Division by a constant as a
 // multiplication: v / 100 is v * 5243 >> 19, and v / 10 is v * 6554 >> 16
@@ -187,11 +152,18 @@ uint32x4_t lengths_less_one(uint32x4_t values)
                      vcgtq_u32(values, vdupq_n_u32(999)));
 }
 
-// Writes eight values below 10^4, each followed by a blank, at out, and
-// returns the end of them; false (nothing written) unless all eight are
-// below 10^4, counted without sign. Each pair is put together by one table
-// lookup, which its lengths choose.
-bool write_small_block(char*& out, const std::int32_t* values)
+// The writer's blocks of eight small numbers (kernels::small_blocks): each
+// pair is put together by one table lookup, which its lengths choose.
+struct neon_blocks {
+    static bool small_block(const std::int32_t* values)
+    {
+        return vmaxvq_u32(vmaxq_u32(vreinterpretq_u32_s32(vld1q_s32(values)),
+                                    vreinterpretq_u32_s32(vld1q_s32(values + 4)))) <= 9999;
+    }
+    static bool write_small_block(char*& out, const std::int32_t* values);
+};
+
+bool neon_blocks::write_small_block(char*& out, const std::int32_t* values)
 {
     const uint32x4_t first_four = vreinterpretq_u32_s32(vld1q_s32(values));
     const uint32x4_t last_four = vreinterpretq_u32_s32(vld1q_s32(values + 4));
@@ -209,7 +181,8 @@ bool write_small_block(char*& out, const std::int32_t* values)
         const auto two_lengths = static_cast<std::uint32_t>(lengths >> (16 * pair));
         const std::uint32_t first_length = two_lengths & 3;
         const std::uint32_t second_length = (two_lengths >> 8) & 3;
-        const uint8x16_t shuffle = vld1q_u8(pair_shuffles[first_length * 4 + second_length].data());
+        const uint8x16_t shuffle =
+            vld1q_u8(kernels::pair_shuffles[first_length * 4 + second_length].data());
         vst1q_u8(reinterpret_cast<std::uint8_t*>(at), vqtbl1q_u8(digits_and_blanks, shuffle));
         at += first_length + second_length + 4;
     };
@@ -221,40 +194,12 @@ bool write_small_block(char*& out, const std::int32_t* values)
     return true;
 }
 
-// Runs of eight numbers below 10^4 a block at a time; the blocks between
-// them, and the last few, one by one as the portable implementation writes
-// them.
-std::size_t neon_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
-                               std::size_t count)
-{
-    char* at = out;
-    std::size_t written = 0;
-    while (count - written >= 8 && out_end - at >= block_room) {
-        if (write_small_block(at, values + written)) {
-            written += 8;
-            continue;
-        }
-        const std::size_t done =
-            kernels::write_numbers_one_by_one(at, out_end, values + written, 8);
-        written += done;
-        if (done < 8) {
-            break; // out of room
-        }
-    }
-    if (written < count && out_end - at >= kernels::write_numbers_room) {
-        written +=
-            kernels::write_numbers_one_by_one(at, out_end, values + written, count - written);
-    }
-    out = at;
-    return written;
-}
-
 } // namespace
 
 const number_kernels neon_number_kernels = {
     "neon",
     kernels::read_windows<neon_ops>,
-    neon_write_numbers,
+    kernels::write_numbers_in_blocks<neon_blocks>,
 };
 
 #endif

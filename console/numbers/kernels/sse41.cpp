@@ -31,6 +31,7 @@
 #pragma GCC target("ssse3,sse4.1")
 #endif
 
+#include "console/numbers/kernels/short_runs.h"
 #include "console/numbers/kernels/token_lengths.h"
 #include "console/numbers/kernels/window_loop.h"
 
@@ -79,43 +80,15 @@ struct sse41_digits {
     }
 };
 
-// The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
-// lengths less one (4 times the first's, and the second's): from eight
-// digit characters (each number's four, leading zeros first) and eight
-// blanks after them, the first number's digits, a blank, the second's and
-// a blank.
-constexpr std::array<std::array<std::uint8_t, 16>, 16> make_pair_shuffles()
-{
-    std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
-    for (std::size_t first = 0; first < 4; ++first) {
-        for (std::size_t second = 0; second < 4; ++second) {
-            std::array<std::uint8_t, 16>& shuffle = shuffles.at(first * 4 + second);
-            shuffle.fill(8); // a blank
-            std::size_t at = 0;
-            for (std::size_t digit = 3 - first; digit < 4; ++digit) {
-                shuffle.at(at++) = static_cast<std::uint8_t>(digit);
-            }
-            ++at; // the blank after the first
-            for (std::size_t digit = 3 - second; digit < 4; ++digit) {
-                shuffle.at(at++) = static_cast<std::uint8_t>(4 + digit);
-            }
-        }
-    }
-    return shuffles;
-}
+// The writer's blocks of eight small numbers (kernels::small_blocks).
+struct sse41_blocks {
+    static bool write_small_block(char*& out, const std::int32_t* values);
+    static bool small_block(const std::int32_t* values);
+};
 
-alignas(16) constexpr auto pair_shuffles = make_pair_shuffles();
-
-// Room a block of eight small numbers may touch: four 16-byte stores, the
-// last at most 30 bytes on.
-constexpr std::ptrdiff_t block_room = 48;
-
-// Writes eight values below 10^4, each followed by a blank, at out, and
-// returns the end of them; false (nothing written) unless all eight are
-// below 10^4, counted without sign. The digits of all eight at once, in
-// 16-bit lanes; then each pair is put together by one shuffle, which its
-// lengths choose.
-bool write_small_block(char*& out, const std::int32_t* values)
+// The digits of all eight at once, in 16-bit lanes; then each pair is put
+// together by one shuffle, which its lengths choose.
+bool sse41_blocks::write_small_block(char*& out, const std::int32_t* values)
 {
     const __m128i first_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
     const __m128i last_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4));
@@ -158,7 +131,7 @@ bool write_small_block(char*& out, const std::int32_t* values)
         const std::uint32_t first_length = two_lengths & 3;
         const std::uint32_t second_length = (two_lengths >> 8) & 3;
         const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(
-            pair_shuffles[first_length * 4 + second_length].data()));
+            kernels::pair_shuffles[first_length * 4 + second_length].data()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
                          _mm_shuffle_epi8(digits_and_blanks, shuffle));
         at += first_length + second_length + 4;
@@ -172,7 +145,7 @@ bool write_small_block(char*& out, const std::int32_t* values)
 }
 
 // Whether the eight values are all below 10^4, counted without sign.
-bool small_block(const std::int32_t* values)
+bool sse41_blocks::small_block(const std::int32_t* values)
 {
     const __m128i largest_small = _mm_set1_epi32(9999);
     const __m128i largest =
@@ -181,49 +154,6 @@ bool small_block(const std::int32_t* values)
                       largest_small);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(largest, largest_small)) == 0xffff;
 }
-
-constexpr std::size_t longest_scalar_run = 256;
-
-// Runs of eight numbers below 10^4 a block at a time; the blocks between
-// them, and the last few, one by one as the portable implementation writes
-// them, a run in one call.
-std::size_t sse41_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
-                                std::size_t count)
-{
-    char* at = out;
-    std::size_t written = 0;
-    while (count - written >= 8 && out_end - at >= block_room) {
-        if (write_small_block(at, values + written)) {
-            written += 8;
-            continue;
-        }
-        // The blocks up to the next small one, a few hundred numbers at
-        // most: the piece may not hold more.
-        std::size_t others = 8;
-        while (others < longest_scalar_run && count - written - others >= 8 &&
-               !small_block(values + written + others)) {
-            others += 8;
-        }
-        const std::size_t done =
-            kernels::write_numbers_one_by_one(at, out_end, values + written, others);
-        written += done;
-        if (done < others) {
-            break; // out of room
-        }
-    }
-    if (written < count && out_end - at >= kernels::write_numbers_room) {
-        written +=
-            kernels::write_numbers_one_by_one(at, out_end, values + written, count - written);
-    }
-    out = at;
-    return written;
-}
-
-// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
-// a token of that length are in the four that end where it does.
-alignas(32) constexpr std::array<std::int32_t, 5> last_of_four = {
-    0, static_cast<std::int32_t>(0xff000000U), static_cast<std::int32_t>(0xffff0000U),
-    static_cast<std::int32_t>(0xffffff00U), -1};
 
 struct sse41_ops {
     static constexpr bool reads_short_pairs = true;
@@ -240,7 +170,8 @@ struct sse41_ops {
             return word;
         };
         const auto mask = [](int length) {
-            return last_of_four[static_cast<std::size_t>(length)];
+            return static_cast<std::int32_t>(
+                kernels::last_of_four[static_cast<std::size_t>(length)]);
         };
         // Lane by lane, each insertion a load of its own.
         __m128i characters = _mm_cvtsi32_si128(last_four(stops[0]));
@@ -276,7 +207,7 @@ struct sse41_ops {
 const number_kernels sse41_number_kernels = {
     "sse4.1",
     kernels::read_windows<sse41_ops>,
-    sse41_write_numbers,
+    kernels::write_numbers_in_blocks<sse41_blocks>,
 };
 
 #if defined(__clang__)

@@ -1,0 +1,110 @@
+#pragma once
+
+// What the vector kernels share of their ways with short numbers, which
+// come in runs: the masks of a token's last four characters, the shuffles
+// that put two written numbers together, and the writer's loop over blocks
+// of eight. Included, like window_loop.h, where the implementation's
+// instructions are available.
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+
+#include "console/numbers/kernels/implementations.h"
+#include "console/numbers/number_kernels.h"
+
+namespace kernels {
+namespace {
+
+// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
+// a token of that length are in the four that end where it does.
+alignas(32) inline constexpr std::array<std::uint32_t, 5> last_of_four = {
+    0, 0xff000000U, 0xffff0000U, 0xffffff00U, 0xffffffffU};
+
+// The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
+// lengths less one (4 times the first's, and the second's): from eight
+// digit characters (each number's four, leading zeros first) and eight
+// blanks after them, the first number's digits, a blank, the second's and
+// a blank.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> make_pair_shuffles()
+{
+    std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
+    for (std::size_t first = 0; first < 4; ++first) {
+        for (std::size_t second = 0; second < 4; ++second) {
+            std::array<std::uint8_t, 16>& shuffle = shuffles.at(first * 4 + second);
+            shuffle.fill(8); // a blank
+            std::size_t at = 0;
+            for (std::size_t digit = 3 - first; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(digit);
+            }
+            ++at; // the blank after the first
+            for (std::size_t digit = 3 - second; digit < 4; ++digit) {
+                shuffle.at(at++) = static_cast<std::uint8_t>(4 + digit);
+            }
+        }
+    }
+    return shuffles;
+}
+
+alignas(16) inline constexpr auto pair_shuffles = make_pair_shuffles();
+
+// Room a block of eight small numbers may touch: four 16-byte stores, the
+// last at most 30 bytes on.
+inline constexpr std::ptrdiff_t block_room = 48;
+
+// At most this many numbers go to the one-by-one writer in one call: the
+// piece may not hold more.
+inline constexpr std::size_t longest_one_by_one_run = 256;
+
+// What a vector implementation gives write_numbers_in_blocks:
+//   write_small_block(out, values): the eight values, each followed by a
+//       blank, at out, moving it on, where all are below 10^4 (counted
+//       without sign), else false and nothing written;
+//   small_block(values): whether the eight values are all below 10^4.
+template <typename Blocks>
+concept small_blocks = requires(char*& out, const std::int32_t* values)
+{
+    {
+        Blocks::write_small_block(out, values)
+        } -> std::same_as<bool>;
+    {
+        Blocks::small_block(values)
+        } -> std::same_as<bool>;
+};
+
+// Runs of eight numbers below 10^4 a block at a time; the blocks between
+// them, and the last few, one by one as the portable implementation writes
+// them, a run in one call. As number_kernels::write_numbers.
+template <small_blocks Blocks>
+std::size_t write_numbers_in_blocks(char*& out, const char* out_end, const std::int32_t* values,
+                                    std::size_t count)
+{
+    char* at = out;
+    std::size_t written = 0;
+    while (count - written >= 8 && out_end - at >= block_room) {
+        if (Blocks::write_small_block(at, values + written)) {
+            written += 8;
+            continue;
+        }
+        // The blocks up to the next small one.
+        std::size_t others = 8;
+        while (others < longest_one_by_one_run && count - written - others >= 8 &&
+               !Blocks::small_block(values + written + others)) {
+            others += 8;
+        }
+        const std::size_t done = write_numbers_one_by_one(at, out_end, values + written, others);
+        written += done;
+        if (done < others) {
+            break; // out of room
+        }
+    }
+    if (written < count && out_end - at >= write_numbers_room) {
+        written += write_numbers_one_by_one(at, out_end, values + written, count - written);
+    }
+    out = at;
+    return written;
+}
+
+} // namespace
+} // namespace kernels
