@@ -160,16 +160,13 @@ struct neon_blocks {
         return vmaxvq_u32(vmaxq_u32(vreinterpretq_u32_s32(vld1q_s32(values)),
                                     vreinterpretq_u32_s32(vld1q_s32(values + 4)))) <= 9999;
     }
-    static bool write_small_block(char*& out, const std::int32_t* values);
+    static void write_small_block(char*& out, const std::int32_t* values);
 };
 
-bool neon_blocks::write_small_block(char*& out, const std::int32_t* values)
+void neon_blocks::write_small_block(char*& out, const std::int32_t* values)
 {
     const uint32x4_t first_four = vreinterpretq_u32_s32(vld1q_s32(values));
     const uint32x4_t last_four = vreinterpretq_u32_s32(vld1q_s32(values + 4));
-    if (vmaxvq_u32(vmaxq_u32(first_four, last_four)) > 9999) {
-        return false;
-    }
     const uint8x16_t first_digits = four_digit_characters(first_four);
     const uint8x16_t last_digits = four_digit_characters(last_four);
     const uint16x8_t lengths16 = vcombine_u16(vmovn_u32(lengths_less_one(first_four)),
@@ -191,7 +188,6 @@ bool neon_blocks::write_small_block(char*& out, const std::int32_t* values)
     write_pair(vcombine_u8(vget_low_u8(last_digits), blanks), 2);
     write_pair(vcombine_u8(vget_high_u8(last_digits), blanks), 3);
     out = at;
-    return true;
 }
 
 } // namespace

@@ -58,19 +58,17 @@ inline constexpr std::ptrdiff_t block_room = 48;
 inline constexpr std::size_t longest_one_by_one_run = 256;
 
 // What a vector implementation gives write_numbers_in_blocks:
-//   write_small_block(out, values): the eight values, each followed by a
-//       blank, at out, moving it on, where all are below 10^4 (counted
-//       without sign), else false and nothing written;
-//   small_block(values): whether the eight values are all below 10^4.
+//   small_block(values): whether the eight values are all below 10^4,
+//       counted without sign;
+//   write_small_block(out, values): eight such values, each followed by a
+//       blank, at out, moving it on.
 template <typename Blocks>
 concept small_blocks = requires(char*& out, const std::int32_t* values)
 {
     {
-        Blocks::write_small_block(out, values)
-        } -> std::same_as<bool>;
-    {
         Blocks::small_block(values)
         } -> std::same_as<bool>;
+    Blocks::write_small_block(out, values);
 };
 
 // Runs of eight numbers below 10^4 a block at a time; the blocks between
@@ -83,7 +81,8 @@ std::size_t write_numbers_in_blocks(char*& out, const char* out_end, const std::
     char* at = out;
     std::size_t written = 0;
     while (count - written >= 8 && out_end - at >= block_room) {
-        if (Blocks::write_small_block(at, values + written)) {
+        if (Blocks::small_block(values + written)) {
+            Blocks::write_small_block(at, values + written);
             written += 8;
             continue;
         }

@@ -82,21 +82,16 @@ struct sse41_digits {
 
 // The writer's blocks of eight small numbers (kernels::small_blocks).
 struct sse41_blocks {
-    static bool write_small_block(char*& out, const std::int32_t* values);
     static bool small_block(const std::int32_t* values);
+    static void write_small_block(char*& out, const std::int32_t* values);
 };
 
 // The digits of all eight at once, in 16-bit lanes; then each pair is put
 // together by one shuffle, which its lengths choose.
-bool sse41_blocks::write_small_block(char*& out, const std::int32_t* values)
+void sse41_blocks::write_small_block(char*& out, const std::int32_t* values)
 {
     const __m128i first_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
     const __m128i last_four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 4));
-    const __m128i largest_small = _mm_set1_epi32(9999);
-    const __m128i largest = _mm_max_epu32(_mm_max_epu32(first_four, last_four), largest_small);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(largest, largest_small)) != 0xffff) {
-        return false;
-    }
     const __m128i numbers = _mm_packus_epi32(first_four, last_four); // 8 x u16
     // Division by a constant as a multiplication: v / 100 is v * 5243 >> 19
     // and v / 10 is v * 6554 >> 16, exact below 10^4 and 100.
@@ -141,10 +136,8 @@ bool sse41_blocks::write_small_block(char*& out, const std::int32_t* values)
     write_pair(_mm_unpacklo_epi64(last_digits, blanks), 2);
     write_pair(_mm_unpackhi_epi64(last_digits, blanks), 3);
     out = at;
-    return true;
 }
 
-// Whether the eight values are all below 10^4, counted without sign.
 bool sse41_blocks::small_block(const std::int32_t* values)
 {
     const __m128i largest_small = _mm_set1_epi32(9999);
