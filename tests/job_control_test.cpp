@@ -151,7 +151,9 @@ public:
         return environment_ + test_support::sucet_shell_command();
     }
 
-    // The program in the foreground, its result shown, waiting for a key.
+    // The program in the foreground, its result shown, asleep in its wait
+    // for a key: a signal sent from here on interrupts that sleep, never
+    // the steps before it.
     void start_in_foreground()
     {
         if (failed()) {
@@ -165,6 +167,7 @@ public:
         ASSERT_TRUE(tty_.wait_for_key_mode());
         job_pid_ = tty_.foreground_process_group(); // the job is the program alone
         ASSERT_GT(job_pid_, 1) << "no job in the foreground";
+        expect_key_mode();
     }
 
     // The job's process has ended. It counts as ended once it is a zombie:
@@ -199,10 +202,18 @@ public:
         expect_screen(status_shown(128 + SIGTSTP));
     }
 
+    // In the key mode, and where the job's process is known, asleep in the
+    // wait again, so that what is typed or sent next meets the wait itself.
     void expect_key_mode() const
     {
-        if (!failed()) {
-            ASSERT_TRUE(tty_.wait_for_key_mode()) << "the wait is not in the key mode";
+        if (failed()) {
+            return;
+        }
+        ASSERT_TRUE(tty_.wait_for_key_mode()) << "the wait is not in the key mode";
+        if (job_pid_ > 1) {
+            ASSERT_TRUE(test_support::wait_until_waiting(job_pid_))
+                << "not asleep in the wait (state " << test_support::process_state(job_pid_)
+                << ")";
         }
     }
 

@@ -134,6 +134,15 @@ protected:
         return std::chrono::steady_clock::now() - since;
     }
 
+    // The key mode set and the program asleep in its wait: a signal sent
+    // from here on interrupts that sleep, never the steps before it.
+    void expect_asleep_in_the_wait() const
+    {
+        ASSERT_TRUE(tty_.wait_for_key_mode());
+        ASSERT_TRUE(test_support::wait_until_waiting(pid_))
+            << "not asleep in the wait (state " << test_support::process_state(pid_) << ")";
+    }
+
     // The wait holds for a while, then a key ends it as usual, with the
     // terminal's mode put back.
     void expect_wait_until_key()
@@ -556,7 +565,7 @@ protected:
                               "ASAN_OPTIONS=verify_asan_link_order=0"};
         leaked_descriptors_ = GetParam().leaked_descriptors;
         ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-        ASSERT_TRUE(tty_.wait_for_key_mode());
+        ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     }
 };
 
@@ -611,7 +620,7 @@ TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    ASSERT_TRUE(tty_.wait_for_key_mode());
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     if (test.typed.empty()) {
         kill(pid_, test.signal);
     } else {
@@ -645,7 +654,7 @@ TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
 {
     extra_environment_ = {"ASAN_OPTIONS=detect_leaks=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    ASSERT_TRUE(tty_.wait_for_key_mode());
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     std::atomic<bool> storming{true};
     const pid_t program = pid_;
     std::thread storm([&storming, program] {
@@ -683,7 +692,7 @@ TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
 {
     ignored_signals_ = {GetParam().signal};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    ASSERT_TRUE(tty_.wait_for_key_mode());
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     kill(pid_, GetParam().signal);
     expect_wait_until_key();
 }
