@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -20,9 +22,35 @@ using element_array = std::unique_ptr<std::int32_t[]>;
 constexpr std::string_view count_range = "cele cislo od 0 do 4294967295";
 constexpr std::string_view element_range = "cele cislo od -2147483648 do 2147483647";
 
-// Not cleared: every element is written before it is read.
+// The most elements one array can have: its bytes must fit in std::size_t
+// and in the largest block that pointers can span (PTRDIFF_MAX bytes),
+// less the room of an array cookie (at most alignof(std::max_align_t)),
+// which GCC takes off that limit for every array, also one without a
+// cookie (8 bytes on ARM's ABI). Past its limit the array allocation ends
+// the program (std::bad_array_new_length) instead of giving a null
+// pointer. Every count fits on a 64-bit system; on a 32-bit one the limit
+// is just under 2^29 elements (2 GiB).
+constexpr std::uint64_t most_elements =
+    (static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) -
+     alignof(std::max_align_t)) /
+    sizeof(std::int32_t);
+
+bool fits_in_an_array(std::uint32_t count)
+{
+    if constexpr (most_elements >= std::numeric_limits<std::uint32_t>::max()) {
+        return true; // every count, on a 64-bit system
+    } else {
+        return count <= most_elements;
+    }
+}
+
+// Not cleared: every element is written before it is read. No array where
+// the count's elements cannot fit, as where memory runs out.
 element_array allocate_elements(std::uint32_t count)
 {
+    if (!fits_in_an_array(count)) {
+        return nullptr;
+    }
     element_array elements(new (std::nothrow) std::int32_t[count]);
     if (elements) {
         // Faulting in the arrays is a good part of a large run's time.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -172,6 +173,9 @@ void limit_descriptors(long limit)
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_FSIZE, setup.file_size_limit);
     set_limit(RLIMIT_STACK, setup.stack_limit);
+    if (setup.fixed_stack_start) {
+        (void)personality(ADDR_NO_RANDOMIZE);
+    }
     limit_descriptors(setup.descriptor_limit);
     execve(argv[0], argv, envp);
     _exit(127);
@@ -571,6 +575,30 @@ bool sucet_uses_address_sanitizer()
         return bytes.find("__asan_init") != std::string::npos;
     }();
     return sanitized && !sucet_runs_through_runner();
+}
+
+bool sucet_has_32_bit_addresses()
+{
+    // From the program's own header: an ELF file's class (byte 4: 1 for
+    // 32-bit), or a PE file's machine (i386, or 32-bit ARM).
+    static const bool narrow = [] {
+        std::ifstream program(sucet_command().back(), std::ios::binary);
+        std::array<unsigned char, 512> head{};
+        program.read(reinterpret_cast<char*>(head.data()), head.size());
+        if (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
+            return head[4] == 1;
+        }
+        if (head[0] == 'M' && head[1] == 'Z') {
+            const std::size_t pe = head[0x3c] | static_cast<std::size_t>(head[0x3d]) << 8;
+            if (pe + 6 > head.size()) {
+                return false;
+            }
+            const unsigned machine = head[pe + 4] | static_cast<unsigned>(head[pe + 5]) << 8;
+            return machine == 0x14c || machine == 0x1c4; // i386, ARMv7 Thumb-2
+        }
+        return false;
+    }();
+    return narrow;
 }
 
 bool sucet_runs_through_runner()

@@ -34,6 +34,11 @@ struct child_setup {
     long address_space_limit = 0;               // bytes, 0 for none
     long file_size_limit = 0;                   // bytes a file may grow to, 0 for none
     long stack_limit = 0;                       // bytes of stack, 0 for none (ulimit -s)
+    // The stack at the same place every run (no address randomization,
+    // which the child's children inherit): the kernel otherwise moves its
+    // start by up to 8 KiB at random, which on a stack of 16 KiB leaves
+    // any program's start-up without room at times.
+    bool fixed_stack_start = false;
     long descriptor_limit = 0;                  // open descriptors, 0 for none (ulimit -n)
     std::vector<int> ignored_signals;           // as under nohup
     // Descriptors left open by a careless parent, so that the program's own
@@ -119,6 +124,10 @@ piped_run run_piped(const std::string& input, const pipe_options& options = {});
 
 // True when the program under test was built with AddressSanitizer.
 bool sucet_uses_address_sanitizer();
+
+// True when the program under test is a 32-bit one (its file's header
+// says so), whose arrays cannot take every count.
+bool sucet_has_32_bit_addresses();
 
 // The program under test is the native build unless SUCET_TEST_PROGRAM names
 // another, such as the Windows build, to be started through the command that

@@ -244,19 +244,48 @@ INSTANTIATE_TEST_SUITE_P(
         allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
     test_support::row_name);
 
-// The largest count is read and prompted for, and input that ends at once
-// is reported at the first element. The array for a, 16 GiB, is a stand-in
-// here: the test must not depend on the system's overcommitting memory.
-TEST(DialogInMemory, TakesTheLargestCount)
+// A large count is read and prompted for, and input that ends at once is
+// reported at the first element, where its arrays fit in the address
+// space; where they cannot (a 32-bit system, from 2 GiB an array), it is
+// the same "Chyba" line as memory running out. The array for a (up to
+// 16 GiB) is a stand-in here: the test must not depend on the system's
+// overcommitting memory.
+struct large_count_case {
+    std::string name;
+    std::uint32_t count;
+    bool fits_in_32_bits;
+};
+
+class LargeCount : public testing::TestWithParam<large_count_case> {};
+
+TEST_P(LargeCount, IsTakenWhereItsArraysFitElseRefused)
 {
-    piecewise_source in("4294967295\n", 1 << 20);
-    planned.stand_in_for = std::size_t{4294967295} * sizeof(std::int32_t);
+    const std::uint32_t count = GetParam().count;
+    const std::string shown = std::to_string(count);
+    const bool fits = sizeof(std::size_t) > sizeof(std::uint32_t) || GetParam().fits_in_32_bits;
+    piecewise_source in(shown + "\n", 1 << 20);
+    planned.stand_in_for = std::size_t{count} * sizeof(std::int32_t);
     const dialog_run run = run_in_memory(in);
     planned.stand_in_for = 0;
-    EXPECT_EQ(run.out.str(), dialog_cases::through_prompt_a("4294967295"));
-    EXPECT_EQ(run.err.str(), dialog_cases::element_is_missing("1", 'a'));
+    if (fits) {
+        EXPECT_EQ(run.out.str(), dialog_cases::through_prompt_a(shown));
+        EXPECT_EQ(run.err.str(), dialog_cases::element_is_missing("1", 'a'));
+    } else {
+        EXPECT_EQ(run.out.str(), dialog_cases::count_prompt);
+        EXPECT_EQ(run.err.str(), "Chyba: nie je dost pamate pre " + shown + " prvkov pola a.\n");
+    }
     EXPECT_EQ(run.status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeCount,
+    testing::Values(large_count_case{"Largest", 4294967295, false},
+                    large_count_case{"TwoGibibytes", 536870912, false},
+                    // Under 2 GiB by less than an array cookie, which some
+                    // compilers' limit leaves room for (GCC on ARM).
+                    large_count_case{"JustUnderTwoGibibytes", 536870911, false},
+                    large_count_case{"OneThirdOfFourGibibytes", 357913941, true}),
+    test_support::row_name);
 
 // Without memory for the input buffer, the reader works in a small one of
 // its own, and without memory for the output piece, the writer does: far

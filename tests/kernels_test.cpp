@@ -366,7 +366,7 @@ random_array random_numbers(std::uint32_t count)
     for (std::uint32_t round = 0; round < count; ++round) {
         const auto value = static_cast<std::int32_t>(random() >> (32 + round % 32));
         array.text += value < 0 ? "-" : round % 7 != 0 ? "" : "+";
-        array.text.append(round % 3 == 0 ? 0 : random() % 24, '0');
+        array.text.append(round % 3 == 0 ? 0 : static_cast<std::size_t>(random() % 24), '0');
         array.text += standard_decimal(std::abs(std::int64_t{value}));
         array.text += separators[random() % std::size(separators)];
         array.values.push_back(value);

@@ -378,26 +378,47 @@ std::string without_sanitizer_allocation_warning(std::string err)
     return err;
 }
 
-TEST(ProgramOverPipes, ReportsArrayThatCannotBeAllocated)
+// An array that cannot be had is one "Chyba" line, never an abort: memory
+// limited to 1 GiB (through the sanitizer's allocator limit, or else the
+// address-space limit), or, for a 32-bit program, a count whose array
+// cannot fit in its address space at all (2 GiB and more, or less by an
+// array cookie's room), with no limit needed.
+struct unallocatable_case {
+    std::string name;
+    std::string count;
+};
+
+class ArrayThatCannotBeAllocated : public testing::TestWithParam<unallocatable_case> {};
+
+TEST_P(ArrayThatCannotBeAllocated, IsReported)
 {
-    // 1.2 GB for array a, against a limit of 1 GiB: through the sanitizer's
-    // allocator limit, or else through the address-space limit.
-    if (test_support::sucet_runs_through_runner()) {
-        GTEST_SKIP() << "an address-space limit would stop the runner itself";
-    }
     pipe_options options;
-    if (test_support::sucet_uses_address_sanitizer()) {
+    if (test_support::sucet_has_32_bit_addresses()) {
+        // Every row is beyond what 32 bits address.
+    } else if (test_support::sucet_runs_through_runner()) {
+        GTEST_SKIP() << "an address-space limit would stop the runner itself";
+    } else if (test_support::sucet_uses_address_sanitizer()) {
         options.child.extra_environment = {
             "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024"};
     } else {
         options.child.address_space_limit = 1L << 30;
     }
-    const auto run = run_piped("300000000\n1 2 3\n", options);
+    const std::string& count = GetParam().count;
+    const auto run = run_piped(count + "\n1 2 3\n", options);
     EXPECT_EQ(run.out, dialog_cases::count_prompt);
     EXPECT_EQ(without_sanitizer_allocation_warning(run.err),
-              "Chyba: nie je dost pamate pre 300000000 prvkov pola a.\n");
+              "Chyba: nie je dost pamate pre " + count + " prvkov pola a.\n");
+    EXPECT_TRUE(run.exit.exited) << "signal " << run.exit.signal;
     EXPECT_EQ(run.exit.exit_status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArrayThatCannotBeAllocated,
+                         testing::Values(unallocatable_case{"JustUnderTwoGibibytes", "536870911"},
+                                         unallocatable_case{"TwoGibibytes", "536870912"},
+                                         unallocatable_case{"FourGibibytes", "1073741823"},
+                                         unallocatable_case{"EightGibibytes", "2000000000"},
+                                         unallocatable_case{"LargestCount", "4294967295"}),
+                         test_support::row_name);
 
 // With memory almost gone, from just above what the loader needs upwards,
 // every run that gets to the dialog either gives the right sums or says
