@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,9 +51,43 @@ struct job_case;
 
 class JobControl : public testing::TestWithParam<job_case> {
 public:
-    void start_shell(shell which)
+    // Where the shell is missing or does not start, the case is skipped,
+    // naming it; where SUCET_TEST_EVERY_SHELL is set (CI, which installs
+    // them all), it fails.
+    static void shell_unusable(const std::string& why)
+    {
+        if (std::getenv("SUCET_TEST_EVERY_SHELL") != nullptr) {
+            FAIL() << why;
+        }
+        GTEST_SKIP() << why;
+    }
+
+    static std::optional<std::string> found_on_path(const std::string& name)
+    {
+        const char* const path = std::getenv("PATH");
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= folders.size();) {
+            const std::size_t end = std::min(folders.find(':', start), folders.size());
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            if (end > start && access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+            start = end + 1;
+        }
+        return std::nullopt;
+    }
+
+    void start_shell(shell which, bool fixed_stack_start = false)
     {
         shell_ = which;
+        const std::string name = which == shell::bash  ? "bash"
+                                 : which == shell::zsh ? "zsh"
+                                                       : "dash";
+        const std::optional<std::string> shell_path = found_on_path(name);
+        if (!shell_path) {
+            shell_unusable(name + " is not installed (not on PATH)");
+            return;
+        }
         initial_mode_ = tty_.mode();
         input_path_ = scratch_file("1 1 2\n");
         output_path_ = scratch_file("");
@@ -60,17 +96,29 @@ public:
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
         setup.controlling_terminal = tty_.name();
+        setup.fixed_stack_start = fixed_stack_start;
         // No start-up files, no line-editing escapes, a plain prompt.
         setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null",
                                    "ENV=", "HISTFILE=/dev/null"};
         const std::vector<std::string> command =
-            which == shell::bash
-                ? std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}
-            : which == shell::zsh ? std::vector<std::string>{"/bin/zsh", "-f", "-i"}
-                                  : std::vector<std::string>{"/bin/dash", "-i"};
+            which == shell::bash  ? std::vector<std::string>{*shell_path, "--norc", "--noprofile", "-i"}
+            : which == shell::zsh ? std::vector<std::string>{*shell_path, "-f", "-i"}
+                                  : std::vector<std::string>{*shell_path, "-i"};
         shell_pid_ = test_support::spawn_process(command, setup);
         run(R"(echo "rea""dy")");
-        ASSERT_TRUE(tty_.wait_for_screen("ready\r\n"));
+        const bool ready = tty_.wait_for_screen_while("ready\r\n", 0, [this] {
+            const char state = test_support::process_state(shell_pid_);
+            return state != 'Z' && state != '\0';
+        });
+        if (!ready) {
+            const char state = test_support::process_state(shell_pid_);
+            if (state == 'Z' || state == '\0') {
+                shell_unusable(name + " (" + *shell_path + ") did not start; it wrote:\n" +
+                               tty_.screen_from(0));
+                return;
+            }
+            FAIL() << name << " started but never answered; the screen:\n" << tty_.screen_from(0);
+        }
     }
 
     void TearDown() override
@@ -160,9 +208,12 @@ public:
             return;
         }
         const std::string command = program() + " < " + input_path_;
-        // With SIGCONT ignored, as a program may inherit it, in a subshell
-        // that ignores it and becomes the program.
-        run((continue_ignored_ ? "(trap '' CONT; exec " + command + ")" : command) + show_status);
+        // Set up in a subshell that then becomes the program: SIGCONT
+        // ignored, as a program may inherit it, or a small stack.
+        run((subshell_setup_.empty()
+                 ? command
+                 : "(" + subshell_setup_ + " exec env " + command + ")") +
+            show_status);
         expect_screen("Sucet poli a a b je:\r\n3 \r\n");
         ASSERT_TRUE(tty_.wait_for_key_mode());
         job_pid_ = tty_.foreground_process_group(); // the job is the program alone
@@ -257,7 +308,7 @@ public:
     pseudo_terminal tty_;
     shell shell_ = shell::bash;
     std::string environment_; // assignments before the program's command
-    bool continue_ignored_ = false;
+    std::string subshell_setup_; // commands before the program, in its subshell
     termios initial_mode_{};
     pid_t shell_pid_ = -1;
     pid_t job_pid_ = -1;
@@ -271,12 +322,22 @@ struct job_case {
     shell under;
     std::function<void(JobControl&)> scenario;
     std::string environment{}; // assignments before the program's command
+    bool small_stack = false;  // 16 KiB (ulimit -s 16)
 };
 
 TEST_P(JobControl, KeyWaitTakesPartInJobControl)
 {
+    if (GetParam().small_stack) {
+        if (test_support::sucet_uses_address_sanitizer()) {
+            GTEST_SKIP() << "the sanitizers' own frames need a larger stack";
+        }
+        subshell_setup_ = "ulimit -s 16;";
+    }
     environment_ = GetParam().environment;
-    start_shell(GetParam().under);
+    start_shell(GetParam().under, GetParam().small_stack);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     GetParam().scenario(*this);
 }
 
@@ -337,7 +398,7 @@ void sigstop_then_bg(JobControl& t)
 // only the stop's own way, not SIGCONT's note, can set the key mode again.
 void stop_then_fg_with_continue_ignored(JobControl& t)
 {
-    t.continue_ignored_ = true;
+    t.subshell_setup_ = "trap '' CONT;";
     stop_then_fg(t);
 }
 
@@ -468,6 +529,9 @@ INSTANTIATE_TEST_SUITE_P(
         job_case{"CtrlZThenFgUnderDash", shell::dash, stop_then_fg},
         job_case{"CtrlZThenFgUnderDashWherePollRefusesTerminals", shell::dash, stop_then_fg,
                  preloading(SUCET_POLL_REFUSING_TERMINALS)},
+        job_case{"CtrlZThenFgOnASmallStackUnderDash", shell::dash, stop_then_fg, "", true},
+        job_case{"CtrlZThenFgOnASmallStackUnderDashWherePollRefusesTerminals", shell::dash,
+                 stop_then_fg, preloading(SUCET_POLL_REFUSING_TERMINALS), true},
         job_case{"CtrlZAndFgBeforeTheLoopActsUnderBash", shell::bash, stop_and_continue_at_once,
                  preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=poll:1:LATE ")},
         job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},

@@ -107,10 +107,19 @@ public:
     // when it does not in time.
     bool wait_for_screen(const std::string& text, std::size_t from = 0)
     {
+        return wait_for_screen_while(text, from, [] { return true; });
+    }
+
+    // The same, giving up at once when keep_waiting() turns false (the
+    // process that was to write the text has gone, say).
+    template <typename KeepWaiting>
+    bool wait_for_screen_while(const std::string& text, std::size_t from, KeepWaiting keep_waiting)
+    {
         const auto give_up = std::chrono::steady_clock::now() + patience;
         while (screen_.find(text, from) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                return false;
+            if (std::chrono::steady_clock::now() > give_up || !keep_waiting()) {
+                read_screen(50);
+                return screen_.find(text, from) != std::string::npos;
             }
             read_screen(50);
         }

@@ -3,12 +3,16 @@
 // it (EINTR), or a terminal that has gone (EIO).
 //   SUCET_TERMINAL_FAULT=CALL:N:ERROR
 // makes the Nth call of CALL (tcgetattr or tcsetattr) fail with ERROR
-// (EINTR or EIO) without touching the terminal, and N+ every call from the
-// Nth on; every other call goes through to the C library.
+// (EINTR or EIO) without touching the terminal, N-M the Nth to the Mth,
+// and N+ every call from the Nth on; every other call goes through to the
+// C library.
 //   SUCET_TERMINAL_FAULT=poll:N:LATE
 // makes the Nth poll that a signal interrupts come back 100 ms late, as on
 // a loaded machine, so that further signals are noted before the program
 // gets back to its loop.
+//   SUCET_TERMINAL_FAULT=poll:N:OVERFLOW
+// makes the Nth poll overflow the stack, as a deep call would: the fault
+// comes with no room left for a handler on the stack.
 //   SUCET_TERMINAL_FAULT=read:N:TAKEN
 // makes the Nth read of a terminal find its input taken by another reader
 // (a pager, a second job): what the terminal holds is consumed, and the
@@ -23,10 +27,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <thread>
 
@@ -35,10 +41,11 @@ namespace {
 struct planned_fault {
     std::string_view call;
     int nth = 0;
-    bool and_after = false; // every call from the Nth on
+    int last = 0; // the last call that fails: the Nth, or a later one
     int error = 0;
-    bool taken = false; // the input is taken by another reader
-    bool late = false;  // the call comes back late
+    bool taken = false;    // the input is taken by another reader
+    bool late = false;     // the call comes back late
+    bool overflow = false; // the call overflows the stack
 };
 
 planned_fault parse(const char* text)
@@ -56,10 +63,16 @@ planned_fault parse(const char* text)
     fault.call = description.substr(0, first);
     const std::string_view nth = description.substr(first + 1, second - first - 1);
     const char* const nth_end = std::from_chars(nth.data(), nth.data() + nth.size(), fault.nth).ptr;
-    fault.and_after = nth_end != nth.data() + nth.size() && *nth_end == '+';
+    fault.last = fault.nth;
+    if (nth_end != nth.data() + nth.size() && *nth_end == '+') {
+        fault.last = std::numeric_limits<int>::max();
+    } else if (nth_end != nth.data() + nth.size() && *nth_end == '-') {
+        (void)std::from_chars(nth_end + 1, nth.data() + nth.size(), fault.last);
+    }
     const std::string_view error = description.substr(second + 1);
     fault.taken = error == "TAKEN";
     fault.late = error == "LATE";
+    fault.overflow = error == "OVERFLOW";
     fault.error = error == "EINTR" ? EINTR : fault.taken ? EAGAIN : EIO;
     return fault;
 }
@@ -74,8 +87,7 @@ const planned_fault& the_fault()
 bool fails_now(std::string_view call, int& calls)
 {
     ++calls;
-    if (the_fault().call == call &&
-        (the_fault().nth == calls || (the_fault().and_after && calls > the_fault().nth))) {
+    if (the_fault().call == call && calls >= the_fault().nth && calls <= the_fault().last) {
         errno = the_fault().error;
         return true;
     }
@@ -178,7 +190,7 @@ namespace {
 // it comes back only after 100 ms, whatever signals come meanwhile.
 int made_late(int result)
 {
-    if (result < 0 && errno == EINTR && the_fault().call == "poll" &&
+    if (result < 0 && errno == EINTR && the_fault().late &&
         fails_now("poll", interrupted_poll_calls)) {
         const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         while (std::chrono::steady_clock::now() < back) {
@@ -189,12 +201,32 @@ int made_late(int result)
     return result;
 }
 
+// Calls itself with a frame of 1 KiB each time, for far longer than any
+// stack lasts; the count keeps the compiler from taking it for an endless
+// loop.
+[[gnu::noinline]] int overflowing_call(int depth)
+{
+    std::array<volatile char, 1024> frame{};
+    frame[static_cast<std::size_t>(depth) % frame.size()] = 1;
+    return depth == 0 ? frame[0] : overflowing_call(depth - 1) + frame[1];
+}
+
+int overflows_when_planned()
+{
+    static int poll_calls = 0;
+    if (the_fault().overflow && fails_now("poll", poll_calls)) {
+        return overflowing_call(std::numeric_limits<int>::max());
+    }
+    return 0;
+}
+
 } // namespace
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)
 {
     static auto* const real = next_definition<int(pollfd*, nfds_t, int)>("poll");
+    (void)overflows_when_planned();
     return made_late(real(__fds, __nfds, __timeout));
 }
 
@@ -203,5 +235,6 @@ extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned 
 {
     static auto* const real =
         next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
+    (void)overflows_when_planned();
     return made_late(real(__fds, __nfds, __timeout, __fdslen));
 }

@@ -53,6 +53,8 @@ protected:
         setup.ignored_signals = ignored_signals_;
         setup.leaked_descriptors = leaked_descriptors_;
         setup.descriptor_limit = descriptor_limit_;
+        setup.stack_limit = stack_limit_;
+        setup.fixed_stack_start = stack_limit_ > 0;
         setup.extra_environment = extra_environment_;
         setup.stdout_fd = tty_.terminal_fd();
         setup.stderr_fd = tty_.terminal_fd();
@@ -160,6 +162,7 @@ protected:
     std::vector<int> ignored_signals_;
     int leaked_descriptors_ = 0;
     long descriptor_limit_ = 0;
+    long stack_limit_ = 0;
     std::vector<std::string> extra_environment_;
 };
 
@@ -313,6 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                             fault_outcome::waits},
         terminal_fault_case{"PutBackInterrupted", "tcsetattr:2:EINTR", fault_outcome::waits},
         terminal_fault_case{"PutBackFailsOnce", "tcsetattr:2:EIO", fault_outcome::waits},
+        // Eight tries in all, the last one final: the report says what the
+        // terminal shows.
+        terminal_fault_case{"PutBackFailsAllButItsLastTry", "tcsetattr:2-8:EIO",
+                            fault_outcome::waits},
+        terminal_fault_case{"PutBackFailsEveryTry", "tcsetattr:2-9:EIO", fault_outcome::mode_lost},
         terminal_fault_case{"PutBackNeverSucceeds", "tcsetattr:2+:EIO", fault_outcome::mode_lost}),
     test_support::row_name);
 
@@ -619,6 +627,10 @@ class SignalDuringWait : public ProgramOnTerminal,
 TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
+    // The faults' own way, not the sanitizer's report, which ends the
+    // program with a status instead.
+    extra_environment_ = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:"
+                          "handle_sigfpe=0:handle_abort=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     if (test.typed.empty()) {
@@ -643,7 +655,11 @@ INSTANTIATE_TEST_SUITE_P(
         signal_case{"FileSizeLimit", SIGXFSZ, ""}, signal_case{"BrokenPipe", SIGPIPE, ""},
         signal_case{"Abort", SIGABRT, ""}, signal_case{"InputOutputPossible", SIGIO, ""},
         signal_case{"LowestRealTime", SIGRTMIN, ""}, signal_case{"RealTime", SIGRTMIN + 1, ""},
-        signal_case{"HighestRealTime", SIGRTMAX, ""}),
+        signal_case{"HighestRealTime", SIGRTMAX, ""},
+        // Faults, as if of the program's own making.
+        signal_case{"SegmentationFault", SIGSEGV, ""}, signal_case{"BusError", SIGBUS, ""},
+        signal_case{"IllegalInstruction", SIGILL, ""},
+        signal_case{"FloatingPointError", SIGFPE, ""}),
     test_support::row_name);
 
 // A storm of SIGCONT, each a job-control signal that the wait looks into,
@@ -675,6 +691,50 @@ TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
     EXPECT_TRUE(ended);
     expect_exit_with_the_mode_back();
 }
+
+// A stack overflow during the wait (the shim's poll calls itself until
+// the stack is gone) ends the program by SIGSEGV, as it would, but the
+// terminal's mode is put back first, from the alternate signal stack.
+TEST_F(ProgramOnTerminal, StackOverflowInTheWaitPutsTheModeBackFirst)
+{
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=poll:1:OVERFLOW",
+                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    expect_end_by_with_the_mode_back(SIGSEGV);
+}
+
+// On a stack of 16 KiB (ulimit -s 16) the whole program runs, the wait
+// too, where poll watches the terminal and where it refuses to (select):
+// a key ends it with the mode put back.
+struct small_stack_case {
+    std::string name;
+    std::vector<std::string> environment;
+};
+
+class SmallStack : public ProgramOnTerminal,
+                   public testing::WithParamInterface<small_stack_case> {};
+
+TEST_P(SmallStack, TheWaitEndsByAKeyWithTheModeBack)
+{
+    if (test_support::sucet_uses_address_sanitizer()) {
+        GTEST_SKIP() << "the sanitizers' own frames need a larger stack";
+    }
+    extra_environment_ = GetParam().environment;
+    stack_limit_ = 16 * 1024;
+    ASSERT_NO_FATAL_FAILURE(start(false, "3 1 2 3 4 5 6\n"));
+    ASSERT_TRUE(tty_.wait_for_screen(result_line));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    tty_.type("k");
+    expect_exit_with_the_mode_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallStack,
+    testing::Values(small_stack_case{"WherePollWatchesTheTerminal", {}},
+                    small_stack_case{"WherePollRefusesTerminals",
+                                     {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS}}),
+    test_support::row_name);
 
 // A signal that was ignored when the program started (SIGHUP under nohup)
 // stays ignored: the wait goes on, and a key ends it as usual. SIGINT or

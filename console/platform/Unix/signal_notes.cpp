@@ -13,7 +13,8 @@ namespace {
 
 // The signals the wait acts on, by what they mean to it. SIGKILL and
 // SIGSTOP cannot be caught; faults (SIGSEGV and the like) keep their
-// default action, as a handler that only notes one would loop on the fault.
+// default action, as a handler that only notes one would loop on the fault
+// (fault_guard puts the mode back first).
 constexpr int stop_signal = SIGTSTP; // Ctrl-Z
 // After these the process may have been moved to or from the background:
 // continued by fg or bg, or it touched the terminal from the background.
@@ -54,6 +55,8 @@ template <typename Visit> void for_each_signal(Visit visit)
 // acted on, and the end of the pipe that wakes the wait.
 std::array<volatile std::sig_atomic_t, NSIG> noted{};
 volatile std::sig_atomic_t wake_up_write_end = -1;
+// The actions the signals had, to put back.
+std::array<struct sigaction, NSIG> previous_actions{};
 
 extern "C" void note_signal(int signal_number)
 {
@@ -79,6 +82,7 @@ struct sigaction action_of(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal interrupts what the wait is doing.
+    action.sa_flags = SA_ONSTACK;
     return action;
 }
 
@@ -110,8 +114,8 @@ signal_notes::signal_notes() : noting_(action_of(note_signal))
     for_each_signal([this](int signal_number) {
         const auto index = static_cast<std::size_t>(signal_number);
         noted[index] = 0;
-        (void)sigaction(signal_number, nullptr, &previous_[index]);
-        if (previous_[index].sa_handler != SIG_IGN) {
+        (void)sigaction(signal_number, nullptr, &previous_actions[index]);
+        if (previous_actions[index].sa_handler != SIG_IGN) {
             (void)sigaction(signal_number, &noting_, nullptr);
         }
     });
@@ -164,7 +168,7 @@ int signal_notes::take_next()
 
 bool signal_notes::ignored_at_start(int signal_number) const
 {
-    return previous_[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
+    return previous_actions[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
 }
 
 void signal_notes::stop_by(int signal_number)
@@ -192,8 +196,8 @@ void signal_notes::end_by(int signal_number)
 
 void signal_notes::put_back_actions()
 {
-    for_each_signal([this](int signal_number) {
-        (void)sigaction(signal_number, &previous_[static_cast<std::size_t>(signal_number)],
-                        nullptr);
+    for_each_signal([](int signal_number) {
+        (void)sigaction(signal_number,
+                        &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
     });
 }

@@ -3,8 +3,11 @@
 // Signals for the key wait on POSIX, noted rather than acted on: while a
 // signal_notes lives, the handler of each signal the wait cares about only
 // notes that it came and wakes the wait through a pipe, and the wait's loop
-// acts on it in ordinary code. One lives at a time: the handler's notes and
-// the pipe are the process's, behind the object.
+// acts on it in ordinary code. One lives at a time: the handler's notes,
+// the actions to put back and the pipe are the process's, behind the
+// object (and off the stack: the actions of every signal take KiBs). The
+// handler runs on the alternate signal stack where one is set
+// (fault_guard), so that no signal's frame needs room on the stack.
 
 #include <array>
 #include <csignal>
@@ -50,7 +53,6 @@ public:
 private:
     void put_back_actions();
 
-    struct sigaction noting_ {};                    // the action that notes a signal
-    std::array<int, 2> pipe_{-1, -1};               // read end, write end
-    std::array<struct sigaction, NSIG> previous_{}; // to put back
+    struct sigaction noting_ {};      // the action that notes a signal
+    std::array<int, 2> pipe_{-1, -1}; // read end, write end
 };

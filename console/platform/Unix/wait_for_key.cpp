@@ -14,6 +14,7 @@
 
 #include "console/wait_for_key.h"
 
+#include "console/platform/Unix/fault_guard.h"
 #include "console/platform/Unix/input_watch.h"
 #include "console/platform/Unix/signal_notes.h"
 
@@ -94,12 +95,26 @@ template <typename Call> bool retried(Call call)
 }
 
 // The terminal's mode: the one to put back, and the key mode the wait sets.
+//
+// While the key mode is in force, a fault (a stack overflow, say) puts the
+// saved mode back before it ends the program (fault_guard).
 class key_mode {
 public:
-    explicit key_mode(int fd) : fd_(fd) {}
+    key_mode(int fd, fault_guard& faults) : fd_(fd), faults_(faults) {}
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
-    ~key_mode() { (void)put_back(); }
+    ~key_mode() { (void)release(); }
+
+    // The last put-back, whose answer is final: true when the saved mode
+    // is back (or was never changed). No later one is tried, so that what
+    // the program reports is what the terminal shows.
+    [[nodiscard]] bool release()
+    {
+        const bool restored = put_back();
+        in_force_ = false;
+        faults_.disarm();
+        return restored;
+    }
 
     // Sets the key mode, unless it is in force already; false when the
     // process is not in the foreground, whose terminal belongs to the shell
@@ -141,6 +156,7 @@ public:
         // program's own, and the saved one stays.)
         if (!in_force_) {
             saved_ = current;
+            faults_.arm(fd_, saved_);
         }
         in_force_ = true;
         // The key mode as the terminal took it, to know it again later;
@@ -188,6 +204,9 @@ public:
         }
         (void)sigprocmask(SIG_SETMASK, &before, nullptr);
         in_force_ = !restored;
+        if (restored) {
+            faults_.disarm();
+        }
         return restored;
     }
 
@@ -195,6 +214,7 @@ private:
     [[nodiscard]] bool in_foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
     int fd_;
+    fault_guard& faults_;
     termios saved_{};
     termios key_mode_{}; // as the terminal took it, or as asked for
     bool key_mode_read_back_ = false;
@@ -235,7 +255,8 @@ enum class waited { input, quiet, background, hung_up, failed };
 waited take_input(int terminal_fd, input_watch& watch, signal_notes& signals, key_mode& mode,
                   std::optional<wait_clock::time_point> deadline = std::nullopt)
 {
-    std::array<char, 4096> input{};
+    // Off the stack, which may be small (ulimit -s 16); one wait at a time.
+    static std::array<char, 4096> input{};
     for (;;) {
         if (!act_on_signals(signals, mode)) {
             return waited::background;
@@ -266,6 +287,18 @@ waited take_input(int terminal_fd, input_watch& watch, signal_notes& signals, ke
             return waited::failed;
         }
         // Someone else took the input first, or there was none: wait again.
+    }
+}
+
+// Touches the stack that the wait's calls below this one take (a few
+// hundred bytes each; no signal's frame, which goes on the alternate
+// stack), and more, before the terminal's mode changes.
+[[gnu::noinline]] void reserve_stack_for_the_wait()
+{
+    constexpr std::size_t room = 4096;
+    std::array<volatile char, room> stack;
+    for (std::size_t at = 0; at < room; at += 256) {
+        stack[at] = 0;
     }
 }
 
@@ -303,15 +336,19 @@ bool wait_for_key()
     if (!terminal.is_open()) {
         return true; // no controlling terminal: nobody to wait for
     }
-    // Signals are noted before the mode changes, so that none can leave it
-    // changed; the mode is put back before the notes go, and both before
-    // the terminal is closed.
+    // Faults and signals are taken care of before the mode changes, so that
+    // none can leave it changed; the mode is put back before the notes go,
+    // and all before the terminal is closed. The wait's stack is in place
+    // before the mode changes too: a stack too small for it ends the
+    // program here, with the terminal as it was.
+    fault_guard faults;
     signal_notes signals;
-    key_mode mode(terminal.get());
+    key_mode mode(terminal.get(), faults);
+    input_watch watch(terminal.get(), signals.wake_up_fd());
+    reserve_stack_for_the_wait();
     if (!signals.working() || !mode.set()) {
         return true; // the mode was not changed
     }
-    input_watch watch(terminal.get(), signals.wake_up_fd());
     waited outcome = take_input(terminal.get(), watch, signals, mode);
     // An arrow or function key sends an escape sequence, a letter such as
     // "z" with a caron is two bytes in UTF-8, and a paste is many bytes, yet
@@ -331,5 +368,5 @@ bool wait_for_key()
     }
     // A terminal that has hung up takes no mode back, and keeps none for
     // anyone: that is no failure.
-    return mode.put_back() || outcome == waited::hung_up;
+    return mode.release() || outcome == waited::hung_up;
 }

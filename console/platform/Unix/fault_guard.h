@@ -1,0 +1,31 @@
+#pragma once
+
+// Faults during the key wait on POSIX: while a fault_guard lives, a fault
+// of the program's own making (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS,
+// SIGTRAP), a stack overflow among them, puts the terminal's armed mode
+// back before it takes its course, as it would have without the guard
+// (the process ends by it, or a sanitizer reports it). The handler runs on
+// an alternate signal stack, which the key wait's signal notes use too, so
+// that a stack with no room left can still run it. One lives at a time.
+
+#include <termios.h>
+
+#include <memory>
+
+class fault_guard {
+public:
+    fault_guard();
+    fault_guard(const fault_guard&) = delete;
+    fault_guard& operator=(const fault_guard&) = delete;
+    // Puts back the faults' actions and the alternate stack.
+    ~fault_guard();
+
+    // The mode a fault puts back on the terminal fd, from now on.
+    void arm(int fd, const termios& mode);
+    // No mode to put back any more.
+    void disarm();
+
+private:
+    std::unique_ptr<char[]> alternate_stack_;
+    bool stack_in_use_ = false;
+};
