@@ -86,7 +86,7 @@ QEMU_arm64 = qemu-aarch64
 QEMU_s390x = qemu-s390x
 QEMU_i686 = qemu-i386
 QEMU_armhf = qemu-arm
-CROSS_TARGETS = cross-core2duo cross-musl cross-macos cross-windows-arm64 \
+CROSS_TARGETS = cross-x86-64-cpus cross-musl cross-macos cross-windows-arm64 \
 	$(addprefix cross-,$(CROSS_LINUX))
 
 .PHONY: cross-pipe-tests $(CROSS_TARGETS)
@@ -115,13 +115,21 @@ $(ZIG):
 	tar -xzf build/zig-download/$(ZIG_TARBALL) -C build/zig --strip-components=1
 	rm -rf build/zig-download
 
-# The optimised x86-64 program on a processor without SSE4.1.
-cross-core2duo: cross-pipe-tests
-	@echo "=== x86-64 without SSE4.1: pipe tests of the program under qemu-x86_64 -cpu core2duo"
-	cmake --preset release $(WERROR)
-	cmake --build --preset release -j $(JOBS) --target sucet
-	SUCET_TEST_PROGRAM=$$PWD/build/release/sucet SUCET_TEST_RUNNER="qemu-x86_64 -cpu core2duo" \
-	    $(PIPE_TESTS)
+# The optimised x86-64 program and its unit tests on older processors:
+# without SSE4.1 (core2duo), and with SSE4.1 but not SSE4.2 (Penryn). The
+# huge-page tests read the kernel's view of the process, which is qemu's.
+X86_64_CPUS = core2duo Penryn
+
+cross-x86-64-cpus: cross-pipe-tests
+	cmake --preset x86-64-cpus $(WERROR)
+	cmake --build --preset x86-64-cpus -j $(JOBS) --target sucet unit_tests
+	set -e; for cpu in $(X86_64_CPUS); do \
+	    echo "=== x86-64 as $$cpu: unit and pipe tests under qemu-x86_64 -cpu $$cpu"; \
+	    qemu-x86_64 -cpu $$cpu build/x86-64-cpus/tests/unit_tests --gtest_brief=1 \
+	        --gtest_filter=-LargeBlock.*; \
+	    SUCET_TEST_PROGRAM=$$PWD/build/x86-64-cpus/sucet SUCET_TEST_RUNNER="qemu-x86_64 -cpu $$cpu" \
+	        $(PIPE_TESTS); \
+	done
 
 cross-musl: cross-pipe-tests $(ZIG)
 	@echo "=== static x86-64 program on musl (zig c++): pipe tests"

@@ -1,12 +1,18 @@
 # The Debian changelog of a release after the first, written from its
 # CHANGELOG.md as the package build writes it: the new release's entry
-# first, as version-revision, with its own items, wrapped, and its date;
-# the earlier release after it, as revision 1.
+# first, as version-revision, with its own items, wrapped, and its date
+# (one in February, whose day is the hardest to count); the earlier
+# releases after it, as revision 1.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P debian_changelog_test.cmake
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(WRITE ${WORK_DIR}/CHANGELOG.md "# Changes
 
 Each release has an entry here.
+
+## 1.0.2 (2027-02-01)
+
+- A continued line
+that is not indented still belongs to its item.
 
 ## 1.0.1 (2027-01-05)
 
@@ -21,7 +27,7 @@ Mends a crash.
 The first release.
 ")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.1 -DREVISION=2
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.2 -DREVISION=2
           "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog
           -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
   RESULT_VARIABLE status)
@@ -29,7 +35,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the changelog was not written")
 endif()
 file(READ ${WORK_DIR}/changelog written)
-set(expected "sucet (1.0.1-2) unstable; urgency=medium
+set(expected "sucet (1.0.2-2) unstable; urgency=medium
+
+  * A continued line that is not indented still belongs to its item.
+
+ -- A Packager <packager@example.org>  Mon, 1 Feb 2027 00:00:00 +0000
+
+sucet (1.0.1-1) unstable; urgency=medium
 
   * Mends a crash.
   * The key wait no longer spins where poll refuses terminals; it sleeps in
@@ -50,8 +62,8 @@ endif()
 
 # A version without its entry is an error, not an empty changelog.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.2 -DREVISION=1
-          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-1.0.2
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.3 -DREVISION=1
+          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-1.0.3
           -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(status EQUAL 0)

@@ -262,6 +262,13 @@ public:
         }
         ASSERT_TRUE(tty_.wait_for_key_mode()) << "the wait is not in the key mode";
         if (job_pid_ > 1) {
+            // A job stopped with the key mode on (its put-back failed) is
+            // in that mode before fg has continued it.
+            const auto give_up = std::chrono::steady_clock::now() + patience;
+            while (test_support::process_state(job_pid_) == 'T' &&
+                   std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(test_support::poll_interval);
+            }
             ASSERT_TRUE(test_support::wait_until_waiting(job_pid_))
                 << "not asleep in the wait (state " << test_support::process_state(job_pid_)
                 << ")";
@@ -504,22 +511,70 @@ std::string preloading(const std::string& shim, const std::string& more = "")
     return "LD_PRELOAD=" + shim + " ASAN_OPTIONS=verify_asan_link_order=0 " + more;
 }
 
+// Waits until the program is held up in the shim's 100 ms (a late poll,
+// or a late change of the mode): what is sent meanwhile comes before the
+// loop acts.
+void expect_held_up(JobControl& t)
+{
+    ASSERT_TRUE(test_support::wait_until_in_call(t.job_pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
+        << "the program was not held up";
+}
+
 // Ctrl-Z and at once fg, both before the program gets back to its loop
 // (the shim makes its interrupted poll 100 ms late): the continue cancels
 // the stop, as the kernel's own job control does, and the program goes on
-// waiting instead of stopping itself after the fg.
+// waiting instead of stopping itself after the fg. A key typed at once is
+// not dropped by a put-back and a new key mode either: it ends the wait.
 void stop_and_continue_at_once(JobControl& t)
 {
     t.start_in_foreground();
     ASSERT_GT(t.job_pid_, 1);
     kill(t.job_pid_, SIGTSTP);
-    ASSERT_TRUE(test_support::wait_until_in_call(t.job_pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
-        << "the program's poll was not made late";
+    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
     kill(t.job_pid_, SIGCONT);
-    ASSERT_TRUE(test_support::wait_until_waiting(t.job_pid_))
-        << "not back in the wait (state " << test_support::process_state(t.job_pid_) << ")";
+    t.tty_.type("#");
+    t.expect_screen(status_shown(0));
+}
+
+// fg and at once Ctrl-Z, before the loop acts: the stop, which came last,
+// holds, as with the kernel's own job control. fg brings the wait back.
+void continue_and_stop_at_once(JobControl& t)
+{
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
+    kill(t.job_pid_, SIGTSTP);
+    t.expect_screen(status_shown(128 + SIGTSTP));
+    t.run("fg" + show_status);
     t.expect_key_mode();
     t.press_key_and_expect_exit();
+}
+
+// A continue that comes while the stop's put-back is under way (the shim
+// makes it start 100 ms late) cancels the stop: the program goes on
+// waiting, in the key mode.
+void continued_during_the_stops_put_back(JobControl& t)
+{
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
+    kill(t.job_pid_, SIGCONT);
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+}
+
+// The stop's put-back fails every time (dash leaves the key mode on the
+// terminal then): the mode found at fg is the program's own, not the one
+// to put back, and the first mode is back at the end.
+void stop_with_failed_put_back_then_fg(JobControl& t)
+{
+    t.stop_with_ctrl_z();
+    t.run("fg" + show_status);
+    t.expect_key_mode();
+    t.press_key_and_expect_exit();
+    t.expect_initial_mode_under_dash();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -534,6 +589,16 @@ INSTANTIATE_TEST_SUITE_P(
                  stop_then_fg, preloading(SUCET_POLL_REFUSING_TERMINALS), true},
         job_case{"CtrlZAndFgBeforeTheLoopActsUnderBash", shell::bash, stop_and_continue_at_once,
                  preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=poll:1:LATE ")},
+        job_case{"FgAndCtrlZBeforeTheLoopActsUnderBash", shell::bash, continue_and_stop_at_once,
+                 preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=poll:1:LATE ")},
+        job_case{"FgDuringTheStopsPutBackUnderBash", shell::bash,
+                 continued_during_the_stops_put_back,
+                 preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=tcsetattr:2:LATE ")},
+        // The stop's put-back, tried eight times: calls 2 to 9 (1 set the
+        // key mode); 10, at the end, puts the first mode back.
+        job_case{"CtrlZWhosePutBackFailsThenFgUnderDash", shell::dash,
+                 stop_with_failed_put_back_then_fg,
+                 preloading(SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=tcsetattr:2-9:EIO ")},
         job_case{"CtrlZThenKillUnderBash", shell::bash, stop_then_kill},
         job_case{"CtrlZThenBgUnderBash", shell::bash, stop_then_bg},
         job_case{"CtrlZThenBgUnderDash", shell::dash, stop_then_bg},

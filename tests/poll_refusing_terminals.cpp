@@ -1,12 +1,20 @@
 // A shim preloaded into the program (LD_PRELOAD) that makes poll answer as
 // macOS's does for a terminal: at once, with POLLNVAL for its descriptor,
 // whatever else is watched. Every other poll goes through to the C
-// library.
+// library; where SUCET_POLL_TIMEOUT_NOTE names a file, a line with its
+// timeout (ms) is added to that file first.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +38,32 @@ int refuse_terminals(pollfd* fds, nfds_t count)
     return refused;
 }
 
+void note_timeout(int timeout_ms)
+{
+    const char* const path = std::getenv("SUCET_POLL_TIMEOUT_NOTE");
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        std::array<char, 16> line{};
+        char* const end = std::to_chars(line.data(), line.data() + line.size() - 1, timeout_ms).ptr;
+        *end = '\n';
+        (void)write(fd, line.data(), static_cast<std::size_t>(end + 1 - line.data()));
+        close(fd);
+    }
+}
+
+// The poll's answer where it watches no terminal, its timeout noted.
+template <typename Poll> int passed_on(int refused, int timeout_ms, Poll real_poll)
+{
+    if (refused > 0) {
+        return refused;
+    }
+    note_timeout(timeout_ms);
+    return real_poll();
+}
+
 template <typename Function> Function* next_definition(const char* name)
 {
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
@@ -42,8 +76,8 @@ template <typename Function> Function* next_definition(const char* name)
 extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)
 {
     static auto* const real = next_definition<int(pollfd*, nfds_t, int)>("poll");
-    const int refused = refuse_terminals(__fds, __nfds);
-    return refused > 0 ? refused : real(__fds, __nfds, __timeout);
+    return passed_on(refuse_terminals(__fds, __nfds), __timeout,
+                     [&] { return real(__fds, __nfds, __timeout); });
 }
 
 // The same poll, where _FORTIFY_SOURCE has the program call it with its
@@ -53,6 +87,6 @@ extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned 
 {
     static auto* const real =
         next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
-    const int refused = refuse_terminals(__fds, __nfds);
-    return refused > 0 ? refused : real(__fds, __nfds, __timeout, __fdslen);
+    return passed_on(refuse_terminals(__fds, __nfds), __timeout,
+                     [&] { return real(__fds, __nfds, __timeout, __fdslen); });
 }

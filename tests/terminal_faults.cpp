@@ -9,7 +9,9 @@
 //   SUCET_TERMINAL_FAULT=poll:N:LATE
 // makes the Nth poll that a signal interrupts come back 100 ms late, as on
 // a loaded machine, so that further signals are noted before the program
-// gets back to its loop.
+// gets back to its loop; tcsetattr:N:LATE makes the Nth change of the mode
+// start 100 ms late, and select:N:LATE the Nth select, so that a signal
+// can come just before it.
 //   SUCET_TERMINAL_FAULT=poll:N:OVERFLOW
 // makes the Nth poll overflow the stack, as a deep call would: the fault
 // comes with no room left for a handler on the stack.
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -119,6 +122,15 @@ void note_the_fault()
     }
 }
 
+// 100 ms, whatever signals come meanwhile, as a loaded machine may take.
+void wait_a_while()
+{
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < back) {
+        std::this_thread::sleep_until(back);
+    }
+}
+
 // Asked of the driver itself, not through tcgetattr, whose calls are
 // counted.
 bool is_terminal(int fd)
@@ -141,8 +153,13 @@ extern "C" int tcgetattr(int __fd, termios* __termios_p) noexcept
 extern "C" int tcsetattr(int __fd, int __optional_actions, const termios* __termios_p) noexcept
 {
     static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
-    return fails_now("tcsetattr", tcsetattr_calls) ? -1
-                                                   : real(__fd, __optional_actions, __termios_p);
+    if (fails_now("tcsetattr", tcsetattr_calls)) {
+        if (!the_fault().late) {
+            return -1;
+        }
+        wait_a_while();
+    }
+    return real(__fd, __optional_actions, __termios_p);
 }
 
 namespace {
@@ -192,10 +209,7 @@ int made_late(int result)
 {
     if (result < 0 && errno == EINTR && the_fault().late &&
         fails_now("poll", interrupted_poll_calls)) {
-        const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (std::chrono::steady_clock::now() < back) {
-            std::this_thread::sleep_until(back);
-        }
+        wait_a_while();
         errno = EINTR;
     }
     return result;
@@ -221,6 +235,19 @@ int overflows_when_planned()
 }
 
 } // namespace
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set* __exceptfds,
+                      timeval* __timeout)
+{
+    static auto* const real =
+        next_definition<int(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
+    static int select_calls = 0;
+    if (the_fault().late && fails_now("select", select_calls)) {
+        wait_a_while();
+    }
+    return real(__nfds, __readfds, __writefds, __exceptfds, __timeout);
+}
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)

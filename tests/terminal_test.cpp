@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -601,6 +603,20 @@ TEST_P(PollRefusingTerminals, TakesAPasteAsOnePress)
     EXPECT_EQ(tty_.unread_input(), "");
 }
 
+// A slow paste, a byte every 40 ms for a second, is one press; the wait
+// sleeps between its bytes rather than spinning for the quiet pause.
+TEST_P(PollRefusingTerminals, SleepsThroughASlowPaste)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    const auto before = test_support::processor_time(pid_);
+    (void)tty_.type_apart(std::string(25, 'p'), std::chrono::milliseconds(40));
+    const auto after = test_support::processor_time(pid_);
+    ASSERT_TRUE(before && after);
+    EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
+        << "the paste took " << (*after - *before).count() << " ms of processor time";
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+}
+
 TEST_P(PollRefusingTerminals, EndsByASignal)
 {
     ASSERT_NO_FATAL_FAILURE(start_waiting());
@@ -608,8 +624,69 @@ TEST_P(PollRefusingTerminals, EndsByASignal)
     expect_end_by_with_the_mode_back(SIGTERM);
 }
 
+// A signal that comes just before the wait goes into select (the shim
+// makes select start late) wakes it at once through the pipe.
+TEST_F(ProgramOnTerminal, ASignalJustBeforeSelectWakesIt)
+{
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS + " " +
+                              SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=select:1:LATE",
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    ASSERT_TRUE(test_support::wait_until_in_call(pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
+        << "select was not made late";
+    kill(pid_, SIGTERM);
+    expect_end_by_with_the_mode_back(SIGTERM);
+}
+
+// In ticks, no sleep is longer than the tick (10 ms): a key waits no
+// longer than that to be seen.
+TEST_F(ProgramOnTerminal, TicksAreShort)
+{
+    const std::string note = testing::TempDir() + "sucet-ticks-" + std::to_string(getpid());
+    unlink(note.c_str());
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS,
+                          "SUCET_POLL_TIMEOUT_NOTE=" + note,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    leaked_descriptors_ = 1100;
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tty_.type("k");
+    expect_exit_with_the_mode_back();
+    std::ifstream timeouts(note);
+    int sleeps = 0;
+    for (int timeout_ms = 0; timeouts >> timeout_ms; ++sleeps) {
+        EXPECT_GE(timeout_ms, 0) << "a sleep without end";
+        EXPECT_LE(timeout_ms, 10) << "a sleep longer than the tick";
+    }
+    EXPECT_GT(sleeps, 1);
+    unlink(note.c_str());
+}
+
+// A line typed while the program is stopped (SIGSTOP, so the program
+// cannot see the stop) is not left for the shell when a signal then ends
+// the wait: the mode is put back with what the terminal holds dropped.
+TEST_F(ProgramOnTerminal, DropsWhatWasTypedWhileStoppedWhenASignalEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    kill(pid_, SIGSTOP);
+    ASSERT_TRUE(test_support::wait_until_stopped(pid_));
+    tty_.type("echo typed while stopped\n");
+    kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);
+    expect_end_by_with_the_mode_back(SIGTERM);
+    EXPECT_EQ(tty_.unread_input(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PollRefusingTerminals,
                          testing::Values(refusing_poll_case{"InSelect", 0},
+                                         // The terminal 1023, the pipe's read end 1024:
+                                         // only one fits select's sets.
+                                         refusing_poll_case{"InTicksWherePipeIsPastFdSetSize",
+                                                            1020},
                                          refusing_poll_case{"InTicksPastFdSetSize", 1100}),
                          test_support::row_name);
 

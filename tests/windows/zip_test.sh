@@ -54,6 +54,21 @@ for field in FileVersion ProductVersion; do
     check "the program's $field is $version" resource_says "$field" "$version"
 done
 check "the program's product name is sucet" resource_says ProductName sucet
+# Its numbers, which Windows compares (VS_FIXEDFILEINFO, after its
+# signature 0xFEEF04BD and the structure's version): the file's and the
+# product's, each as major.minor.patch.0.
+fixed_versions() {
+    python3 - "$exe" <<'EOF_PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+numbers = struct.unpack_from("<4I", data, at + 8) if at >= 0 else (0, 0, 0, 0)
+print(" ".join(f"{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}"
+               for high, low in (numbers[0:2], numbers[2:4])))
+EOF_PYTHON
+}
+numbers=${version%%[!0-9.]*}.0
+check "the program's file and product version numbers are $numbers" test "$(fixed_versions)" = "$numbers $numbers"
 
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -42,7 +42,7 @@ fault_guard::fault_guard()
     // state (several KiB with AVX-512); where none can be had, the
     // handlers run on the stack as usual, which covers every fault but
     // an overflow.
-    const std::size_t stack_size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    const std::size_t stack_size = std::max(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} * 1024);
     alternate_stack_.reset(new (std::nothrow) char[stack_size]);
     if (alternate_stack_) {
         stack_t stack{};
