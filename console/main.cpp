@@ -1,6 +1,6 @@
 #include "console/dialog.h"
 #include "console/platform/standard_streams.h"
-#include "console/wait_for_key.h"
+#include "console/platform/wait_for_key.h"
 
 // Command-line arguments are ignored.
 int main()

@@ -26,8 +26,6 @@ struct dialog_case {
     int status;
 };
 
-// How GoogleTest names a failing row.
-
 inline const std::string count_prompt = "\nZadajte pocet prvkov poli a a b: ";
 
 // A data set: the count, then count elements for a and as many for b, with

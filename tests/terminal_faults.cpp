@@ -236,9 +236,8 @@ int overflows_when_planned()
 
 } // namespace
 
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set* __exceptfds,
-                      timeval* __timeout)
+extern "C" int select(int count, fd_set* readable, fd_set* writable, fd_set* exceptional,
+                      timeval* timeout)
 {
     static auto* const real =
         next_definition<int(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
@@ -246,7 +245,7 @@ extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set*
     if (the_fault().late && fails_now("select", select_calls)) {
         wait_a_while();
     }
-    return real(__nfds, __readfds, __writefds, __exceptfds, __timeout);
+    return real(count, readable, writable, exceptional, timeout);
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

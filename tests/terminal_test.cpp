@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -640,6 +641,17 @@ TEST_F(ProgramOnTerminal, ASignalJustBeforeSelectWakesIt)
     expect_end_by_with_the_mode_back(SIGTERM);
 }
 
+// The numbers in a file, one a line.
+std::vector<int> numbers_in(const std::string& path)
+{
+    std::vector<int> numbers;
+    std::ifstream file(path);
+    for (int number = 0; file >> number;) {
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
 // In ticks, no sleep is longer than the tick (10 ms): a key waits no
 // longer than that to be seen.
 TEST_F(ProgramOnTerminal, TicksAreShort)
@@ -655,14 +667,12 @@ TEST_F(ProgramOnTerminal, TicksAreShort)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     tty_.type("k");
     expect_exit_with_the_mode_back();
-    std::ifstream timeouts(note);
-    int sleeps = 0;
-    for (int timeout_ms = 0; timeouts >> timeout_ms; ++sleeps) {
-        EXPECT_GE(timeout_ms, 0) << "a sleep without end";
-        EXPECT_LE(timeout_ms, 10) << "a sleep longer than the tick";
-    }
-    EXPECT_GT(sleeps, 1);
+    const std::vector<int> timeouts = numbers_in(note);
     unlink(note.c_str());
+    EXPECT_GT(timeouts.size(), 1U);
+    EXPECT_TRUE(std::all_of(timeouts.begin(), timeouts.end(),
+                            [](int timeout_ms) { return timeout_ms >= 0 && timeout_ms <= 10; }))
+        << "a sleep without end, or longer than the tick";
 }
 
 // A line typed while the program is stopped (SIGSTOP, so the program
@@ -798,7 +808,7 @@ TEST_P(SmallStack, TheWaitEndsByAKeyWithTheModeBack)
         GTEST_SKIP() << "the sanitizers' own frames need a larger stack";
     }
     extra_environment_ = GetParam().environment;
-    stack_limit_ = 16 * 1024;
+    stack_limit_ = 16L * 1024;
     ASSERT_NO_FATAL_FAILURE(start(false, "3 1 2 3 4 5 6\n"));
     ASSERT_TRUE(tty_.wait_for_screen(result_line));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());

@@ -1,7 +1,7 @@
 #pragma once
 
 // Decimal digits read and written eight at a time in a 64-bit word of
-// characters (see words.h), in portable C++.
+// characters (see swar.h), in portable C++.
 
 #include <array>
 #include <bit>

@@ -24,6 +24,8 @@ inline constexpr int longest_token_in_view = 32;
 // Bytes before a token's end that may be looked at, also in front of the
 // input: the buffer keeps this much room before it.
 inline constexpr std::size_t room_before_input = 32;
+static_assert(room_before_input >= static_cast<std::size_t>(longest_token_in_view),
+              "a token read in place may begin at the input's start");
 
 // The room write_numbers needs to write one more number: a sign, ten
 // digits, the blank, and the slack of the wide stores of every kernel's
@@ -60,9 +62,6 @@ struct number_kernels {
     std::size_t (*write_numbers)(char*& out, const char* out_end, const std::int32_t* values,
                                  std::size_t count);
 };
-
-// The portable implementation, which every build has.
-const number_kernels& portable_kernels();
 
 // The best implementation this build has that the processor runs: the
 // last of supported_kernels().

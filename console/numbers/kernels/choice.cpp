@@ -71,11 +71,6 @@ constexpr candidate candidates[] = {
 
 } // namespace
 
-const number_kernels& portable_kernels()
-{
-    return portable_number_kernels;
-}
-
 std::vector<const number_kernels*> supported_kernels()
 {
     std::vector<const number_kernels*> supported;

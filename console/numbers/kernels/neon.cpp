@@ -17,7 +17,7 @@
 
 #include "console/numbers/decimal.h"
 #include "console/numbers/elements.h"
-#include "console/numbers/kernels/short_runs.h"
+#include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/token_lengths.h"
 #include "console/numbers/kernels/window_loop.h"
 

@@ -20,6 +20,9 @@ struct portable_ops {
     static constexpr auto parse = kernels::swar_parse;
 };
 
+// The room checked for covers what one number and its blank may touch.
+static_assert(kernels::write_numbers_room >= decimal::int32_write_room + 1);
+
 } // namespace
 
 std::size_t kernels::write_numbers_one_by_one(char*& out, const char* out_end,

@@ -31,7 +31,7 @@
 #pragma GCC target("ssse3,sse4.1")
 #endif
 
-#include "console/numbers/kernels/short_runs.h"
+#include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/token_lengths.h"
 #include "console/numbers/kernels/window_loop.h"
 

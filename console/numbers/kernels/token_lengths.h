@@ -1,17 +1,14 @@
 #pragma once
 
 // How the vector implementations take a token by its length: up to eight
-// characters in one 64-bit word, as the portable code does; 9 to 32 with
-// the implementation's two operations on sixteen characters in a register:
-//   static sixteen_digits Digits::last_sixteen(const char* stop, int count)
-//       the value of the last count characters before stop (1 to 16),
-//       and whether any of them is no digit;
-//   static bool Digits::only_zeros(const char* stop, int count)
-//       whether the last count characters before stop (0 to 16) are zeros;
-// longer ones in the slow path. Included, like window_loop.h, where the
-// implementation's instructions are available.
+// characters in one 64-bit word, as the portable code does, where the
+// implementation says so; else, and 9 to 32, with its two operations on
+// sixteen characters in a register (token_digits below); longer ones in
+// the slow path. Included, like window_loop.h, where the implementation's
+// instructions are available.
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 #include "console/numbers/elements.h"
@@ -66,9 +63,30 @@ inline token_outcome element_from(const sixteen_digits& digits, std::uint32_t mi
     return token_outcome::read;
 }
 
+// What an implementation gives the parse by length:
+//   last_sixteen(stop, count): the value of the last count characters
+//       before stop (1 to 16), and whether any of them is no digit;
+//   only_zeros(stop, count): whether the last count characters before
+//       stop (0 to 16) are zeros;
+//   short_in_a_word: whether tokens of up to eight characters are read in
+//       a 64-bit word instead, as the portable code reads them.
+template <typename Digits>
+concept token_digits = requires(const char* stop, int count)
+{
+    {
+        Digits::last_sixteen(stop, count)
+        } -> std::same_as<sixteen_digits>;
+    {
+        Digits::only_zeros(stop, count)
+        } -> std::same_as<bool>;
+    {
+        Digits::short_in_a_word
+        } -> std::convertible_to<bool>;
+};
+
 // A token of 17 to 32 characters (leading zeros): before its last 16, only
 // zeros after its sign. Apart, so that the common lengths' code stays small.
-template <typename Digits>
+template <token_digits Digits>
 [[gnu::noinline]] token_outcome parse_long(const char* token, int length, std::int32_t& value)
 {
     const sign token_sign = sign_of(*token);
@@ -79,7 +97,7 @@ template <typename Digits>
     return element_from(Digits::last_sixteen(stop, 16), token_sign.minus, value);
 }
 
-template <typename Digits>
+template <token_digits Digits>
 token_outcome parse_by_length(const char* token, int length, std::int32_t& value)
 {
     if (Digits::short_in_a_word && length <= 8) {

@@ -45,6 +45,12 @@ concept window_ops = requires(const char* text, int length, std::int32_t& value)
         } -> std::convertible_to<bool>;
 };
 
+// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
+// a token of that length are in the four that end where it does: the
+// reading of four short tokens at once.
+alignas(32) inline constexpr std::array<std::uint32_t, 5> last_of_four = {
+    0, 0xff000000U, 0xffff0000U, 0xffffff00U, 0xffffffffU};
+
 // And where it has it, parse_short_quad(window, stops, lengths, out): four
 // tokens of up to four characters ending at the stops, read at once into
 // out[0] to out[3] where all are digits alone, else false and nothing

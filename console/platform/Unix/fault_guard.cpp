@@ -1,7 +1,5 @@
 #include "console/platform/Unix/fault_guard.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>

@@ -21,9 +21,9 @@ public:
     ~fault_guard();
 
     // The mode a fault puts back on the terminal fd, from now on.
-    void arm(int fd, const termios& mode);
+    static void arm(int fd, const termios& mode);
     // No mode to put back any more.
-    void disarm();
+    static void disarm();
 
 private:
     std::unique_ptr<char[]> alternate_stack_;

@@ -166,7 +166,7 @@ int signal_notes::take_next()
     return found;
 }
 
-bool signal_notes::ignored_at_start(int signal_number) const
+bool signal_notes::ignored_at_start(int signal_number)
 {
     return previous_actions[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
 }

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] int wake_up_fd() const;
     // The next signal noted and not yet acted on, or 0.
     int take_next();
-    [[nodiscard]] bool ignored_at_start(int signal_number) const;
+    [[nodiscard]] static bool ignored_at_start(int signal_number);
 
     // Stops the process by the signal's default action; returns once it is
     // continued, or at once where the system discards the stop (an orphaned
@@ -51,7 +51,7 @@ public:
     [[noreturn]] void end_by(int signal_number);
 
 private:
-    void put_back_actions();
+    static void put_back_actions();
 
     struct sigaction noting_ {};      // the action that notes a signal
     std::array<int, 2> pipe_{-1, -1}; // read end, write end

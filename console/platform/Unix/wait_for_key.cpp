@@ -12,7 +12,7 @@
 // ppoll, which macOS lacks, or pselect, whose descriptor sets end at
 // FD_SETSIZE: one path for every POSIX system.
 
-#include "console/wait_for_key.h"
+#include "console/platform/wait_for_key.h"
 
 #include "console/platform/Unix/fault_guard.h"
 #include "console/platform/Unix/input_watch.h"
@@ -36,11 +36,6 @@ namespace {
 
 using wait_clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// After the first byte of a key, what follows is taken in until the
-// terminal has been quiet this long, and for at most the longest paste.
-constexpr milliseconds quiet_pause{50};
-constexpr milliseconds longest_paste{1500};
 
 // The process's own descriptor of its terminal, closed when it goes.
 class terminal_descriptor {
@@ -355,10 +350,10 @@ bool wait_for_key()
     // each is one press. What follows the first byte is taken in until the
     // terminal has been quiet for a moment, so that none of it is left for
     // the shell; a paste that never ends is cut off after a while.
-    const auto give_up = wait_clock::now() + longest_paste;
+    const auto give_up = wait_clock::now() + key_press::longest_paste;
     while (outcome == waited::input) {
         outcome = take_input(terminal.get(), watch, signals, mode,
-                             std::min(wait_clock::now() + quiet_pause, give_up));
+                             std::min(wait_clock::now() + key_press::quiet_pause, give_up));
     }
     // The window was closed: end as the hang-up it is, unless the program
     // runs immune to it (SIGHUP ignored from the start).

@@ -1,7 +1,7 @@
 // The key wait on Windows: one key through the C runtime's console routines,
 // while the result is on the screen.
 
-#include "console/wait_for_key.h"
+#include "console/platform/wait_for_key.h"
 
 #include <conio.h>
 #include <windows.h>
@@ -63,8 +63,8 @@ bool wait_for_key()
     // taken in until the console has been quiet for a moment, so that none
     // of it reaches the shell; a paste that never ends is cut off after a
     // while.
-    constexpr ULONGLONG quiet_pause_ms = 50;
-    constexpr ULONGLONG longest_paste_ms = 1500;
+    constexpr auto quiet_pause_ms = static_cast<ULONGLONG>(key_press::quiet_pause.count());
+    constexpr auto longest_paste_ms = static_cast<ULONGLONG>(key_press::longest_paste.count());
     const ULONGLONG first_key = GetTickCount64();
     ULONGLONG last_key = first_key;
     while (GetTickCount64() - first_key < longest_paste_ms &&

@@ -1,10 +1,9 @@
 #pragma once
 
-// What the vector kernels share of their ways with short numbers, which
-// come in runs: the masks of a token's last four characters, the shuffles
-// that put two written numbers together, and the writer's loop over blocks
-// of eight. Included, like window_loop.h, where the implementation's
-// instructions are available.
+// What the vector kernels' writers share for short numbers, which come in
+// runs: the shuffles that put two written numbers together, and the loop
+// over blocks of eight. Included, like window_loop.h, where the
+// implementation's instructions are available.
 
 #include <array>
 #include <concepts>
@@ -16,11 +15,6 @@
 
 namespace kernels {
 namespace {
-
-// The masks of a 32-bit word's last 0 to 4 bytes, where the characters of
-// a token of that length are in the four that end where it does.
-alignas(32) inline constexpr std::array<std::uint32_t, 5> last_of_four = {
-    0, 0xff000000U, 0xffff0000U, 0xffffff00U, 0xffffffffU};
 
 // The writer's shuffles for two numbers of 1 to 4 digits, by the pair's
 // lengths less one (4 times the first's, and the second's): from eight
