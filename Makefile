@@ -1,37 +1,8 @@
-# The everyday commands; CMake does the building.
-#   make run    build the optimised program and start it
-#   make test   build with sanitizers and run every test
-#   make test-libcxx  the same with clang++ and libc++ (macOS's library)
-#   make test-release  the same on the optimised program, without sanitizers,
-#               with the portable number kernels alone (SUCET_SIMD=OFF)
-#   make cross  cross-build for arm64 (NEON) and s390x (big-endian) and run
-#               the unit tests and the pipe tests under qemu-user; the pipe
-#               tests on an x86-64 without SSE4.1 (qemu) and on a static
-#               musl build; build for macOS on arm64 and x86-64 (zig c++)
-#   make build  only build build/release/sucet
-#   make windows  cross-build build/windows/sucet.exe and run the pipe and
-#               file tests against it under wine, and its key wait at a
-#               terminal (tmux)
-#   make fuzz   fuzz the dialog against a model of its rules for
-#               FUZZ_SECONDS (60) from the seed corpus in tests/fuzz/corpus
-#   make fuzz-coverage  the lines and branches of the reader and the dialog
-#               that the fuzzer's seed corpus reaches (clang's source coverage)
-#   make install  install the program and its manual page under PREFIX
-#               (/usr/local); DESTDIR is honoured
-#   make deb    build the Debian package build/package/sucet_<version>-1_<arch>.deb
-#               and its debug symbols (the -dbgsym .deb), and check them: their
-#               files, the packaged program, the binary's hardening, lintian,
-#               and a second build elsewhere that gives the same bytes
-#   make windows-zip  build the Windows release build/windows/sucet-<version>-win64.zip
-#               and check it: its files, and its program on a pipe under wine
-#   make tarball-check  make deb and make windows-zip from the release tarball
-#               (git archive of HEAD): the same bytes as from this tree
-#   make lint   clang-tidy, cppcheck and clang-format, with zero findings,
-#               after a clang++ build of everything with warnings as errors
-#   make bench  time the program against a minimal reader on large inputs,
-#               built with libstdc++ and with libc++; fails when a goal is
-#               missed (BENCH_LARGE=1 adds 10^8 elements, BENCH_RUNS sets
-#               the runs, BENCH_INSTRUCTIONS=1 counts instructions with valgrind)
+# The everyday commands; CMake does the building (CMakePresets.json).
+#   make run     build the optimised program and start it
+#   make test    build with sanitizers and run every test
+#   make help    every target in a line
+# doc/HACKING.md says what each further check does and what it needs.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -44,18 +15,29 @@ export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 export CTEST_PARALLEL_LEVEL = $(JOBS)
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
+.PHONY: help build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
 
-# Quiet: the build's messages are shown only when it fails, on standard
-# error, so that what `make run` shows is the program's alone.
+help:
+	@echo "make run            build the optimised program, build/release/sucet, and start it"
+	@echo "make build          only build it"
+	@echo "make install        install it and its manual page under PREFIX (/usr/local; DESTDIR too)"
+	@echo "make test           build with sanitizers and run every test"
+	@echo "make test-libcxx    the tests with clang++ and libc++"
+	@echo "make test-release   the tests on the optimised program, portable kernels alone"
+	@echo "make cross          builds for other processors and systems, tested under qemu"
+	@echo "make windows        the Windows program, tested under wine"
+	@echo "make deb            the Debian packages, checked"
+	@echo "make windows-zip    the Windows zip, checked"
+	@echo "make tarball-check  the packages from the release tarball: the same bytes"
+	@echo "make fuzz           fuzz the dialog for FUZZ_SECONDS (60)"
+	@echo "make lint           clang-tidy, cppcheck and clang-format, with zero findings"
+	@echo "make bench          the program's speed against a plain from_chars/to_chars one"
+	@echo "make clean          remove build/"
+
+# CMake's own progress shows; make run then starts the program.
 build:
-	@log=$$(mktemp) && \
-	if cmake --preset release >"$$log" 2>&1 && \
-	   cmake --build --preset release -j $(JOBS) --target sucet >>"$$log" 2>&1; then \
-	    rm -f "$$log"; \
-	else \
-	    cat "$$log" >&2; rm -f "$$log"; exit 1; \
-	fi
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target sucet
 
 run: build
 	@./build/release/sucet
@@ -191,7 +173,10 @@ windows-zip:
 # The release tarball as git archive makes it from HEAD, unpacked into
 # build/tarball, where make deb and make windows-zip must pass and give the
 # same bytes as here: run both here first.
-VERSION = $(shell sed -n 's/^project.sucet VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version the build calls itself (X.Y.Z, or X.Y.Z+dev between
+# releases; Debian's X.Y.Z~dev), as cmake/version.cmake finds it.
+VERSION = $(shell cmake -DSOURCE_DIR=. -P cmake/version.cmake)
+DEBIAN_VERSION = $(shell cmake -DSOURCE_DIR=. -DPRINT=debian -P cmake/version.cmake)
 TARBALL_TREE = build/tarball/sucet-$(VERSION)
 
 tarball-check:
@@ -199,7 +184,8 @@ tarball-check:
 	mkdir -p build/tarball
 	git archive --format=tar --prefix=sucet-$(VERSION)/ HEAD | tar -x -C build/tarball
 	$(MAKE) -C $(TARBALL_TREE) deb windows-zip SUCET_PACKAGE_REBUILD=0
-	set -e; for package in build/package/sucet_$(VERSION)-1_*.deb build/package/sucet-dbgsym_$(VERSION)-1_*.deb \
+	set -e; for package in build/package/sucet_$(DEBIAN_VERSION)-1_*.deb \
+	        build/package/sucet-dbgsym_$(DEBIAN_VERSION)-1_*.deb \
 	        build/windows/sucet-$(VERSION)-win64.zip; do \
 	    cmp "$$package" "$(TARBALL_TREE)/$$package"; \
 	    echo "ok: $$package is the same from the release tarball"; \

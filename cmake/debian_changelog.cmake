@@ -7,6 +7,8 @@
 # one "  * " item (a paragraph's lines joined into one). The project's own
 # version, VERSION, takes the package's Debian revision REVISION; earlier
 # releases were revision 1. Each entry is dated at midnight UTC of its day.
+# A development build's VERSION (X.Y.Z~dev) is the "## Unreleased" entry's,
+# dated DEVELOPMENT_DATE (the last release's).
 
 foreach(variable CHANGELOG VERSION REVISION MAINTAINER OUTPUT)
   if(NOT DEFINED ${variable})
@@ -64,9 +66,15 @@ endmacro()
 
 set(seen_version FALSE)
 foreach(line IN LISTS lines)
+  set(next_version "")
   if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
     set(next_version ${CMAKE_MATCH_1})
     set(next_date ${CMAKE_MATCH_2})
+  elseif(line STREQUAL "## Unreleased" AND VERSION MATCHES "~dev$")
+    set(next_version ${VERSION})
+    set(next_date ${DEVELOPMENT_DATE})
+  endif()
+  if(next_version)
     end_entry()
     set(version ${next_version})
     set(date ${next_date})

@@ -48,14 +48,16 @@ check "the program is stripped" \
 check "the program holds no compiler notes (.comment)" \
     test -z "$(readelf --section-headers "$root/usr/bin/sucet" | grep -w '\.comment' || true)"
 check "the copyright is MIT's" grep -qx 'License: MIT' "$root/usr/share/doc/sucet/copyright"
-version=$(grep -m1 -o 'project(sucet VERSION [0-9.]*' "$source_dir/CMakeLists.txt" | cut -d' ' -f3)
+# The release's version, or between releases a development build's
+# (X.Y.Z+dev, X.Y.Z~dev for Debian).
+version=$(cmake -DSOURCE_DIR="$source_dir" -DPRINT=debian -P "$source_dir/cmake/version.cmake")
 check "the package's version is the project's ($version)" \
     test "$(dpkg-deb -f "$package" Version)" = "$version-1"
 check "the manual page's version is the project's" \
-    grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet $version\"" "$build/doc/sucet.1"
+    grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet ${version/\~/+}\"" "$build/doc/sucet.1"
 changelog=$(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
 check "the changelog's version is the project's" grep -q "^sucet ($version-1)" <<<"$changelog"
-release_date=$(sed -n "s/^## $version (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md")
+release_date=$(sed -n "s/^## [0-9.]* (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md" | head -n 1)
 check "the changelog's first entry has the release's date ($release_date)" \
     grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') 00:00:00 +0000$" \
     <<<"$(sed -n '/^ -- /{p;q}' <<<"$changelog")"

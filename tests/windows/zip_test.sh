@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$(realpath "${1:?usage: zip_test.sh BUILD_DIR}")
 source_dir=$(realpath "$(dirname "$0")/../..")
-version=$(grep -m1 -o 'project(sucet VERSION [0-9.]*' "$source_dir/CMakeLists.txt" | cut -d' ' -f3)
+version=$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake")
 name=sucet-$version-win64
 zip=$build/$name.zip
 # shellcheck source=tests/release_checks.sh
@@ -40,11 +40,14 @@ done
 check "the licence is the project's" cmp -s <(tr -d '\r' <"$texts/LICENSE.txt") "$source_dir/LICENSE"
 check "the README is for Windows users: cmd, a file, a pipe" \
     grep -q 'C:\\sucet> type numbers.txt | sucet' "$texts/README.txt"
+check "the README has PowerShell's own lines" grep -qF 'Get-Content numbers.txt | .\sucet' "$texts/README.txt"
 check "the README says the release's version" grep -q "^sucet $version for 64-bit Windows" "$texts/README.txt"
 check "the README is not the developers' (no make, no apt-get)" \
     test -z "$(grep -E -w 'make|apt-get|cmake' "$texts/README.txt" || true)"
-check "the manual is the manual page as plain text" \
+check "the manual is the Windows program's, with its diagnostics" \
     grep -q '^DIAGNOSTICS' "$texts/sucet.txt"
+check "the manual says nothing of POSIX terminals (/dev/tty, fg, stty)" \
+    test -z "$(grep -E '/dev/tty|\<fg\>|stty|SIGHUP' "$texts/sucet.txt" || true)"
 check "the manual has no overstrikes or escapes" test -z "$(grep -P '[\x08\x1b]' "$texts/sucet.txt" || true)"
 # The version resource's strings are UTF-16, each name followed by its
 # value.
@@ -54,6 +57,7 @@ for field in FileVersion ProductVersion; do
     check "the program's $field is $version" resource_says "$field" "$version"
 done
 check "the program's product name is sucet" resource_says ProductName sucet
+check "the version resource is Slovak, code page 1250" grep -qx 041B04E2 <<<"$resource"
 # Its numbers, which Windows compares (VS_FIXEDFILEINFO, after its
 # signature 0xFEEF04BD and the structure's version): the file's and the
 # product's, each as major.minor.patch.0.
