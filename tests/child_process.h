@@ -39,8 +39,8 @@ struct child_setup {
     // start by up to 8 KiB at random, which on a stack of 16 KiB leaves
     // any program's start-up without room at times.
     bool fixed_stack_start = false;
-    long descriptor_limit = 0;                  // open descriptors, 0 for none (ulimit -n)
-    std::vector<int> ignored_signals;           // as under nohup
+    long descriptor_limit = 0;        // open descriptors, 0 for none (ulimit -n)
+    std::vector<int> ignored_signals; // as under nohup
     // Descriptors left open by a careless parent, so that the program's own
     // land above this number.
     int leaked_descriptors = 0;

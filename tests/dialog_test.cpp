@@ -267,7 +267,8 @@ TEST_P(LargeCount, IsTakenWhereItsArraysFitElseRefused)
     planned.stand_in_for = std::size_t{count} * sizeof(std::int32_t);
     const dialog_run run = run_in_memory(in);
     planned.stand_in_for = 0;
-    const std::string out = fits ? dialog_cases::through_prompt_a(shown) : dialog_cases::count_prompt;
+    const std::string out =
+        fits ? dialog_cases::through_prompt_a(shown) : dialog_cases::count_prompt;
     const std::string err = fits ? dialog_cases::element_is_missing("1", 'a')
                                  : "Chyba: nie je dost pamate pre " + shown + " prvkov pola a.\n";
     EXPECT_EQ(run.out.str(), out);

@@ -101,7 +101,8 @@ public:
         setup.extra_environment = {"PS1=$ ", "TERM=dumb", "INPUTRC=/dev/null",
                                    "ENV=", "HISTFILE=/dev/null"};
         const std::vector<std::string> command =
-            which == shell::bash  ? std::vector<std::string>{*shell_path, "--norc", "--noprofile", "-i"}
+            which == shell::bash
+                ? std::vector<std::string>{*shell_path, "--norc", "--noprofile", "-i"}
             : which == shell::zsh ? std::vector<std::string>{*shell_path, "-f", "-i"}
                                   : std::vector<std::string>{*shell_path, "-i"};
         shell_pid_ = test_support::spawn_process(command, setup);
@@ -210,9 +211,8 @@ public:
         const std::string command = program() + " < " + input_path_;
         // Set up in a subshell that then becomes the program: SIGCONT
         // ignored, as a program may inherit it, or a small stack.
-        run((subshell_setup_.empty()
-                 ? command
-                 : "(" + subshell_setup_ + " exec env " + command + ")") +
+        run((subshell_setup_.empty() ? command
+                                     : "(" + subshell_setup_ + " exec env " + command + ")") +
             show_status);
         expect_screen("Sucet poli a a b je:\r\n3 \r\n");
         ASSERT_TRUE(tty_.wait_for_key_mode());
@@ -270,8 +270,7 @@ public:
                 std::this_thread::sleep_for(test_support::poll_interval);
             }
             ASSERT_TRUE(test_support::wait_until_waiting(job_pid_))
-                << "not asleep in the wait (state " << test_support::process_state(job_pid_)
-                << ")";
+                << "not asleep in the wait (state " << test_support::process_state(job_pid_) << ")";
         }
     }
 
@@ -314,7 +313,7 @@ public:
 
     pseudo_terminal tty_;
     shell shell_ = shell::bash;
-    std::string environment_; // assignments before the program's command
+    std::string environment_;    // assignments before the program's command
     std::string subshell_setup_; // commands before the program, in its subshell
     termios initial_mode_{};
     pid_t shell_pid_ = -1;
@@ -511,13 +510,17 @@ std::string preloading(const std::string& shim, const std::string& more = "")
     return "LD_PRELOAD=" + shim + " ASAN_OPTIONS=verify_asan_link_order=0 " + more;
 }
 
-// Waits until the program is held up in the shim's 100 ms (a late poll,
-// or a late change of the mode): what is sent meanwhile comes before the
-// loop acts.
-void expect_held_up(JobControl& t)
+// The program waiting, then the first signal, and the second once the
+// shim holds the program up after it (a late poll, or a late change of the
+// mode, of 100 ms): both come before the loop acts on either.
+void signal_twice_before_the_loop_acts(JobControl& t, int first, int second)
 {
+    t.start_in_foreground();
+    ASSERT_GT(t.job_pid_, 1);
+    kill(t.job_pid_, first);
     ASSERT_TRUE(test_support::wait_until_in_call(t.job_pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
         << "the program was not held up";
+    kill(t.job_pid_, second);
 }
 
 // Ctrl-Z and at once fg, both before the program gets back to its loop
@@ -527,11 +530,7 @@ void expect_held_up(JobControl& t)
 // not dropped by a put-back and a new key mode either: it ends the wait.
 void stop_and_continue_at_once(JobControl& t)
 {
-    t.start_in_foreground();
-    ASSERT_GT(t.job_pid_, 1);
-    kill(t.job_pid_, SIGTSTP);
-    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
-    kill(t.job_pid_, SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(signal_twice_before_the_loop_acts(t, SIGTSTP, SIGCONT));
     t.tty_.type("#");
     t.expect_screen(status_shown(0));
 }
@@ -540,11 +539,7 @@ void stop_and_continue_at_once(JobControl& t)
 // holds, as with the kernel's own job control. fg brings the wait back.
 void continue_and_stop_at_once(JobControl& t)
 {
-    t.start_in_foreground();
-    ASSERT_GT(t.job_pid_, 1);
-    kill(t.job_pid_, SIGCONT);
-    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
-    kill(t.job_pid_, SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(signal_twice_before_the_loop_acts(t, SIGCONT, SIGTSTP));
     t.expect_screen(status_shown(128 + SIGTSTP));
     t.run("fg" + show_status);
     t.expect_key_mode();
@@ -556,11 +551,7 @@ void continue_and_stop_at_once(JobControl& t)
 // waiting, in the key mode.
 void continued_during_the_stops_put_back(JobControl& t)
 {
-    t.start_in_foreground();
-    ASSERT_GT(t.job_pid_, 1);
-    kill(t.job_pid_, SIGTSTP);
-    ASSERT_NO_FATAL_FAILURE(expect_held_up(t));
-    kill(t.job_pid_, SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(signal_twice_before_the_loop_acts(t, SIGTSTP, SIGCONT));
     t.expect_key_mode();
     t.press_key_and_expect_exit();
 }

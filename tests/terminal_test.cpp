@@ -629,10 +629,9 @@ TEST_P(PollRefusingTerminals, EndsByASignal)
 // makes select start late) wakes it at once through the pipe.
 TEST_F(ProgramOnTerminal, ASignalJustBeforeSelectWakesIt)
 {
-    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS + " " +
-                              SUCET_TERMINAL_FAULTS,
-                          "SUCET_TERMINAL_FAULT=select:1:LATE",
-                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    extra_environment_ = {
+        std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS + " " + SUCET_TERMINAL_FAULTS,
+        "SUCET_TERMINAL_FAULT=select:1:LATE", "ASAN_OPTIONS=verify_asan_link_order=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_TRUE(tty_.wait_for_key_mode());
     ASSERT_TRUE(test_support::wait_until_in_call(pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
@@ -670,9 +669,9 @@ TEST_F(ProgramOnTerminal, TicksAreShort)
     const std::vector<int> timeouts = numbers_in(note);
     unlink(note.c_str());
     EXPECT_GT(timeouts.size(), 1U);
-    EXPECT_TRUE(std::all_of(timeouts.begin(), timeouts.end(),
-                            [](int timeout_ms) { return timeout_ms >= 0 && timeout_ms <= 10; }))
-        << "a sleep without end, or longer than the tick";
+    EXPECT_TRUE(std::all_of(timeouts.begin(), timeouts.end(), [](int timeout_ms) {
+        return timeout_ms >= 0 && timeout_ms <= 10;
+    })) << "a sleep without end, or longer than the tick";
 }
 
 // A line typed while the program is stopped (SIGSTOP, so the program
@@ -816,12 +815,12 @@ TEST_P(SmallStack, TheWaitEndsByAKeyWithTheModeBack)
     expect_exit_with_the_mode_back();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SmallStack,
-    testing::Values(small_stack_case{"WherePollWatchesTheTerminal", {}},
-                    small_stack_case{"WherePollRefusesTerminals",
-                                     {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS}}),
-    test_support::row_name);
+INSTANTIATE_TEST_SUITE_P(Cases, SmallStack,
+                         testing::Values(small_stack_case{"WherePollWatchesTheTerminal", {}},
+                                         small_stack_case{"WherePollRefusesTerminals",
+                                                          {std::string("LD_PRELOAD=") +
+                                                           SUCET_POLL_REFUSING_TERMINALS}}),
+                         test_support::row_name);
 
 // A signal that was ignored when the program started (SIGHUP under nohup)
 // stays ignored: the wait goes on, and a key ends it as usual. SIGINT or

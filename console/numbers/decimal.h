@@ -150,7 +150,8 @@ inline constexpr int int32_write_room = 16;
         out += 1 + static_cast<int>(top >= 10);
         for (std::ptrdiff_t pair = 0; pair < 4; ++pair) {
             fraction = (fraction & 0xffffffffU) * 100;
-            std::memcpy(out + 2 * pair, digit_pairs[static_cast<std::size_t>(fraction >> 32)].data(), 2);
+            std::memcpy(out + 2 * pair,
+                        digit_pairs[static_cast<std::size_t>(fraction >> 32)].data(), 2);
         }
         return out + 8;
     }

@@ -40,7 +40,8 @@ fault_guard::fault_guard()
     // state (several KiB with AVX-512); where none can be had, the
     // handlers run on the stack as usual, which covers every fault but
     // an overflow.
-    const std::size_t stack_size = std::max(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} * 1024);
+    const std::size_t stack_size =
+        std::max(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} * 1024);
     alternate_stack_.reset(new (std::nothrow) char[stack_size]);
     if (alternate_stack_) {
         stack_t stack{};
@@ -62,8 +63,8 @@ fault_guard::~fault_guard()
 {
     disarm();
     for (const int signal_number : fault_signals) {
-        (void)sigaction(signal_number,
-                        &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
+        (void)sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
+                        nullptr);
     }
     if (stack_in_use_) {
         (void)sigaltstack(&previous_stack, nullptr);

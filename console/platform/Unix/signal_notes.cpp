@@ -197,7 +197,7 @@ void signal_notes::end_by(int signal_number)
 void signal_notes::put_back_actions()
 {
     for_each_signal([](int signal_number) {
-        (void)sigaction(signal_number,
-                        &previous_actions[static_cast<std::size_t>(signal_number)], nullptr);
+        (void)sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
+                        nullptr);
     });
 }
