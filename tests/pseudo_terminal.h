@@ -195,6 +195,21 @@ public:
 
     // Waits until nothing typed is left in the terminal's input queue:
     // someone has read it.
+    // Waits until the terminal's input queue holds at least count bytes:
+    // what is typed at the master side reaches it a moment later.
+    [[nodiscard]] bool wait_for_input_queued(int count) const
+    {
+        const auto give_up = std::chrono::steady_clock::now() + patience;
+        int waiting = 0;
+        while (ioctl(terminal_, FIONREAD, &waiting) == 0 && waiting < count) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            std::this_thread::sleep_for(poll_interval);
+        }
+        return waiting >= count;
+    }
+
     [[nodiscard]] bool wait_for_input_taken() const
     {
         const auto give_up = std::chrono::steady_clock::now() + patience;

@@ -236,8 +236,10 @@ int overflows_when_planned()
 
 } // namespace
 
-extern "C" int select(int count, fd_set* readable, fd_set* writable, fd_set* exceptional,
-                      timeval* timeout)
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set* __exceptfds,
+                      timeval* __timeout)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 {
     static auto* const real =
         next_definition<int(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
@@ -245,7 +247,7 @@ extern "C" int select(int count, fd_set* readable, fd_set* writable, fd_set* exc
     if (the_fault().late && fails_now("select", select_calls)) {
         wait_a_while();
     }
-    return real(count, readable, writable, exceptional, timeout);
+    return real(__nfds, __readfds, __writefds, __exceptfds, __timeout);
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

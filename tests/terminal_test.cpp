@@ -683,7 +683,9 @@ TEST_F(ProgramOnTerminal, DropsWhatWasTypedWhileStoppedWhenASignalEndsIt)
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     kill(pid_, SIGSTOP);
     ASSERT_TRUE(test_support::wait_until_stopped(pid_));
-    tty_.type("echo typed while stopped\n");
+    const std::string line = "echo typed while stopped\n";
+    tty_.type(line);
+    ASSERT_TRUE(tty_.wait_for_input_queued(static_cast<int>(line.size())));
     kill(pid_, SIGTERM);
     kill(pid_, SIGCONT);
     expect_end_by_with_the_mode_back(SIGTERM);
@@ -798,14 +800,18 @@ struct small_stack_case {
     std::vector<std::string> environment;
 };
 
-class SmallStack : public ProgramOnTerminal,
-                   public testing::WithParamInterface<small_stack_case> {};
+class SmallStack : public ProgramOnTerminal, public testing::WithParamInterface<small_stack_case> {
+protected:
+    void SetUp() override
+    {
+        if (test_support::sucet_uses_address_sanitizer()) {
+            GTEST_SKIP() << "the sanitizers' own frames need a larger stack";
+        }
+    }
+};
 
 TEST_P(SmallStack, TheWaitEndsByAKeyWithTheModeBack)
 {
-    if (test_support::sucet_uses_address_sanitizer()) {
-        GTEST_SKIP() << "the sanitizers' own frames need a larger stack";
-    }
     extra_environment_ = GetParam().environment;
     stack_limit_ = 16L * 1024;
     ASSERT_NO_FATAL_FAILURE(start(false, "3 1 2 3 4 5 6\n"));

@@ -48,7 +48,7 @@ public:
     void stop_by(int signal_number);
     // Ends the process by the signal, as its default action would, so that
     // the shell sees it as usual (status 128 + n).
-    [[noreturn]] void end_by(int signal_number);
+    [[noreturn]] static void end_by(int signal_number);
 
 private:
     static void put_back_actions();

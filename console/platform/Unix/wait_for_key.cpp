@@ -95,7 +95,7 @@ template <typename Call> bool retried(Call call)
 // saved mode back before it ends the program (fault_guard).
 class key_mode {
 public:
-    key_mode(int fd, fault_guard& faults) : fd_(fd), faults_(faults) {}
+    explicit key_mode(int fd) : fd_(fd) {}
     key_mode(const key_mode&) = delete;
     key_mode& operator=(const key_mode&) = delete;
     ~key_mode() { (void)release(); }
@@ -107,7 +107,7 @@ public:
     {
         const bool restored = put_back();
         in_force_ = false;
-        faults_.disarm();
+        fault_guard::disarm();
         return restored;
     }
 
@@ -151,7 +151,7 @@ public:
         // program's own, and the saved one stays.)
         if (!in_force_) {
             saved_ = current;
-            faults_.arm(fd_, saved_);
+            fault_guard::arm(fd_, saved_);
         }
         in_force_ = true;
         // The key mode as the terminal took it, to know it again later;
@@ -200,7 +200,7 @@ public:
         (void)sigprocmask(SIG_SETMASK, &before, nullptr);
         in_force_ = !restored;
         if (restored) {
-            faults_.disarm();
+            fault_guard::disarm();
         }
         return restored;
     }
@@ -209,7 +209,6 @@ private:
     [[nodiscard]] bool in_foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
     int fd_;
-    fault_guard& faults_;
     termios saved_{};
     termios key_mode_{}; // as the terminal took it, or as asked for
     bool key_mode_read_back_ = false;
@@ -236,7 +235,7 @@ bool act_on_signals(signal_notes& signals, key_mode& mode)
             break;
         case signal_meaning::ending:
             (void)mode.put_back();
-            signals.end_by(signal_number);
+            signal_notes::end_by(signal_number);
         }
     }
     return true;
@@ -293,6 +292,7 @@ waited take_input(int terminal_fd, input_watch& watch, signal_notes& signals, ke
     constexpr std::size_t room = 4096;
     std::array<volatile char, room> stack;
     for (std::size_t at = 0; at < room; at += 256) {
+        // cppcheck-suppress unreadVariable ; volatile: the store itself touches the page
         stack[at] = 0;
     }
 }
@@ -338,7 +338,7 @@ bool wait_for_key()
     // program here, with the terminal as it was.
     fault_guard faults;
     signal_notes signals;
-    key_mode mode(terminal.get(), faults);
+    key_mode mode(terminal.get());
     input_watch watch(terminal.get(), signals.wake_up_fd());
     reserve_stack_for_the_wait();
     if (!signals.working() || !mode.set()) {
@@ -357,9 +357,9 @@ bool wait_for_key()
     }
     // The window was closed: end as the hang-up it is, unless the program
     // runs immune to it (SIGHUP ignored from the start).
-    if (outcome == waited::hung_up && !signals.ignored_at_start(SIGHUP)) {
+    if (outcome == waited::hung_up && !signal_notes::ignored_at_start(SIGHUP)) {
         (void)mode.put_back();
-        signals.end_by(SIGHUP);
+        signal_notes::end_by(SIGHUP);
     }
     // A terminal that has hung up takes no mode back, and keeps none for
     // anyone: that is no failure.
