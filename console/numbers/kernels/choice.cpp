@@ -1,4 +1,5 @@
-// The choice among the implementations, made once: on x86-64 SSE4.1 where
+// The choice among the implementations, made once: on x86-64 AVX-512 where
+// the processor has it and the system saves its state, else SSE4.1 where
 // the processor has it (with SSSE3, which came before it), else SSE2, part
 // of every x86-64; on arm64 NEON, part of every arm64; elsewhere, and in a
 // build without SIMD, the portable one.
@@ -45,6 +46,52 @@ bool has_sse41()
 }
 #endif
 
+// AVX-512 F, BW, VL, VBMI and VBMI2 (cpuid leaf 7: EBX bits 16, 30, 31;
+// ECX bits 1 and 6) and POPCNT (leaf 1, ECX bit 23), and a system that
+// saves the vector registers and masks on a switch: OSXSAVE (leaf 1, ECX
+// bit 27), then XCR0's SSE, AVX, opmask and both halves of ZMM state (bits
+// 1, 2, 5, 6 and 7). The same path on Windows.
+bool has_avx512()
+{
+    constexpr unsigned popcnt_bit = 1U << 23;
+    constexpr unsigned osxsave_bit = 1U << 27;
+    constexpr unsigned leaf7_ebx_bits = 1U << 16 | 1U << 30 | 1U << 31;
+    constexpr unsigned leaf7_ecx_bits = 1U << 1 | 1U << 6;
+    constexpr unsigned long long saved_state = 0xe6;
+#if defined(_MSC_VER) && !defined(__clang__)
+    int registers[4] = {};
+    __cpuid(registers, 0);
+    if (registers[0] < 7) {
+        return false;
+    }
+    __cpuid(registers, 1);
+    const auto leaf1_ecx = static_cast<unsigned>(registers[2]);
+    __cpuidex(registers, 7, 0);
+    const auto ebx = static_cast<unsigned>(registers[1]);
+    const auto ecx = static_cast<unsigned>(registers[2]);
+    if ((leaf1_ecx & (popcnt_bit | osxsave_bit)) != (popcnt_bit | osxsave_bit)) {
+        return false;
+    }
+    const unsigned long long xcr0 = _xgetbv(0);
+#else
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 ||
+        (ecx & (popcnt_bit | osxsave_bit)) != (popcnt_bit | osxsave_bit) ||
+        __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    unsigned xcr0_low = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    const unsigned long long xcr0 = static_cast<unsigned long long>(xcr0_high) << 32 | xcr0_low;
+#endif
+    return (ebx & leaf7_ebx_bits) == leaf7_ebx_bits && (ecx & leaf7_ecx_bits) == leaf7_ecx_bits &&
+           (xcr0 & saved_state) == saved_state;
+}
+
 bool always()
 {
     return true;
@@ -60,7 +107,7 @@ struct candidate {
 // first the processor runs, and the portable one runs everywhere.
 constexpr candidate candidates[] = {
 #if SUCET_KERNELS_X86
-    {&sse41_number_kernels, has_sse41},
+    {&avx512_number_kernels, has_avx512}, {&sse41_number_kernels, has_sse41},
     {&sse2_number_kernels, always}, // part of every x86-64
 #endif
 #if SUCET_KERNELS_NEON

@@ -14,6 +14,10 @@ extern const number_kernels portable_number_kernels;
 #define SUCET_KERNELS_X86 1
 extern const number_kernels sse2_number_kernels;
 extern const number_kernels sse41_number_kernels;
+extern const number_kernels avx512_number_kernels;
+// How many windows the AVX-512 reader has handed to the SSE4.1 loop: the
+// tests' sign that its own way reads the common ones.
+extern std::uint64_t avx512_windows_handed_on;
 #endif
 #if defined(SUCET_SIMD) && (defined(__aarch64__) || defined(_M_ARM64))
 #define SUCET_KERNELS_NEON 1

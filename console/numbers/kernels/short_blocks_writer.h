@@ -65,9 +65,21 @@ concept small_blocks = requires(char*& out, const std::int32_t* values)
     Blocks::write_small_block(out, values);
 };
 
+// And where it has it, write_large_block(out, values): eight values of any
+// size, each followed by a blank, in at most large_block_room bytes.
+template <typename Blocks>
+concept large_blocks = requires(char*& out, const std::int32_t* values)
+{
+    Blocks::write_large_block(out, values);
+    {
+        Blocks::large_block_room
+        } -> std::convertible_to<std::ptrdiff_t>;
+};
+
 // Runs of eight numbers below 10^4 a block at a time; the blocks between
-// them, and the last few, one by one as the portable implementation writes
-// them, a run in one call. As number_kernels::write_numbers.
+// them a block at a time too where the implementation writes large blocks,
+// else one by one as the portable implementation writes them, a run in one
+// call; the last few one by one. As number_kernels::write_numbers.
 template <small_blocks Blocks>
 std::size_t write_numbers_in_blocks(char*& out, const char* out_end, const std::int32_t* values,
                                     std::size_t count)
@@ -79,6 +91,14 @@ std::size_t write_numbers_in_blocks(char*& out, const char* out_end, const std::
             Blocks::write_small_block(at, values + written);
             written += 8;
             continue;
+        }
+        if constexpr (large_blocks<Blocks>) {
+            if (out_end - at >= Blocks::large_block_room) {
+                Blocks::write_large_block(at, values + written);
+                written += 8;
+                continue;
+            }
+            break; // the rest one by one
         }
         // The blocks up to the next small one.
         std::size_t others = 8;

@@ -1,0 +1,210 @@
+// The AVX-512 reader's own ways, against the SSE4.1 loop it hands unusual
+// windows to: the same outcome, the same place stopped at and the same
+// values, for inputs that put every kind of token at every place of a
+// window; and proof that it reads the common windows itself, which no
+// output can show. Skipped, never passed, where the processor lacks
+// AVX-512.
+
+#include "console/numbers/kernels/implementations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "console/numbers/number_kernels.h"
+
+#if SUCET_KERNELS_X86
+
+namespace {
+
+using test_support::PrintTo;
+
+const number_kernels* supported(const std::string& name)
+{
+    for (const number_kernels* kernels : supported_kernels()) {
+        if (kernels->name == name) {
+            return kernels;
+        }
+    }
+    return nullptr;
+}
+
+struct reading {
+    token_outcome outcome;
+    std::ptrdiff_t stopped_at;
+    std::vector<std::int32_t> values;
+    bool operator==(const reading&) const = default;
+};
+
+// read_windows over the text, for at most count values, with the room in
+// front of it that the reader keeps.
+reading read_with(const number_kernels& kernels, const std::string& text, std::size_t count)
+{
+    const std::string buffer = std::string(kernels::room_before_input, ' ') + text;
+    const char* const begin = buffer.data() + kernels::room_before_input;
+    const char* cursor = begin;
+    std::vector<std::int32_t> values(count);
+    std::int32_t* out = values.data();
+    const token_outcome outcome =
+        kernels.read_windows(cursor, buffer.data() + buffer.size(), out, values.data() + count);
+    values.resize(static_cast<std::size_t>(out - values.data()));
+    return {outcome, cursor - begin, values};
+}
+
+struct input {
+    std::string text;
+    std::size_t count;
+};
+
+struct window_case {
+    std::string name;
+    std::function<std::vector<input>()> inputs;
+};
+
+const std::string tail(192, ' ');
+
+// Tokens of every length from 1 to 40 (leading zeros before up to ten
+// digits, signed or not), at every place of a window.
+std::vector<input> every_length_at_every_place()
+{
+    std::vector<input> inputs;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t place = 0; place < 64; ++place) {
+            for (const std::string sign : {"", "-", "+"}) {
+                const std::string digits =
+                    std::string("2147483647").substr(0, std::min<std::size_t>(length, 10));
+                const std::size_t zeros =
+                    length > digits.size() + sign.size() ? length - digits.size() - sign.size() : 0;
+                const std::string token = sign + std::string(zeros, '0') + digits;
+                inputs.push_back({std::string(place, ' ') + token + " 7 8 9" + tail, 1000});
+            }
+        }
+    }
+    return inputs;
+}
+
+// Every kind of whitespace between short and long numbers.
+std::vector<input> whitespace_kinds()
+{
+    std::vector<input> inputs;
+    for (const std::string space : {" ", "\t", "\n", "\v", "\f", "\r", "\r\n", " \t\n"}) {
+        std::string text;
+        for (int number = 0; number < 40; ++number) {
+            text += std::to_string(number * 7919 % 100'003 - 50'000) + space;
+        }
+        inputs.push_back({text + tail, 1000});
+    }
+    return inputs;
+}
+
+// The range's ends and one past them, signed and not, among short numbers.
+std::vector<input> signs_and_limits()
+{
+    std::vector<input> inputs;
+    for (const std::string value :
+         {"2147483647", "-2147483648", "+2147483647", "2147483648", "-2147483649", "-0", "+0",
+          "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647"}) {
+        for (std::size_t place = 0; place < 64; place += 5) {
+            inputs.push_back(
+                {std::string(place, ' ') + "1 22 333 " + value + " 4444" + tail, 1000});
+        }
+    }
+    return inputs;
+}
+
+// Arrays that end at every token of a window.
+std::vector<input> array_ends_everywhere()
+{
+    std::vector<input> inputs;
+    std::string text;
+    for (int number = 0; number < 60; ++number) {
+        text += std::to_string(number % 3 == 0 ? -number * 1'000'003 : number) + " ";
+    }
+    for (std::size_t count = 1; count <= 60; ++count) {
+        inputs.push_back({text + tail, count});
+    }
+    return inputs;
+}
+
+// Bytes that belong in no number, a NUL among them, in every place.
+std::vector<input> bad_bytes()
+{
+    std::vector<input> inputs;
+    const std::string text = "12 345 -6789 1234567 +42 -2147483648 9 88 777 6666 55555 ";
+    for (const char bad : {'\0', 'x', '.', '\x7f', '\x80', '\xff', '\x1b', '\b'}) {
+        for (std::size_t place = 0; place < text.size(); ++place) {
+            std::string spoilt = text;
+            spoilt.at(place) = bad;
+            inputs.push_back({spoilt + tail, 1000});
+        }
+    }
+    return inputs;
+}
+
+class Avx512Windows : public testing::TestWithParam<window_case> {};
+
+TEST_P(Avx512Windows, ReadAsTheSse41LoopReads)
+{
+    const number_kernels* const avx512 = supported("avx512");
+    const number_kernels* const sse41 = supported("sse4.1");
+    if (avx512 == nullptr || sse41 == nullptr) {
+        GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
+    }
+    for (const input& each : GetParam().inputs()) {
+        EXPECT_EQ(read_with(*avx512, each.text, each.count),
+                  read_with(*sse41, each.text, each.count))
+            << "input '" << each.text.substr(0, each.text.find_last_not_of(' ') + 1) << "', "
+            << each.count << " values";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avx512Windows,
+                         testing::Values(window_case{"EveryLengthAtEveryPlace",
+                                                     every_length_at_every_place},
+                                         window_case{"WhitespaceKinds", whitespace_kinds},
+                                         window_case{"SignsAndLimits", signs_and_limits},
+                                         window_case{"ArrayEndsEverywhere", array_ends_everywhere},
+                                         window_case{"BadBytes", bad_bytes}),
+                         test_support::row_name);
+
+// A reader that handed every window on would pass every test of its
+// output: the share of windows it reads itself shows that it does not.
+TEST(Avx512Reader, ReadsCommonWindowsItself)
+{
+    const number_kernels* const avx512 = supported("avx512");
+    if (avx512 == nullptr) {
+        GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
+    }
+    std::mt19937 random(5);
+    const std::vector<std::function<std::string()>> kinds = {
+        [&random] { return std::to_string(static_cast<std::int32_t>(random())); },
+        [&random] { return std::to_string(random() % 1000); },
+        [&random] {
+            return std::string(random() % 13, '0') + std::to_string(random() % 100'000'000);
+        },
+    };
+    for (const auto& kind : kinds) {
+        std::string text;
+        const std::size_t count = 10'000;
+        for (std::size_t number = 0; number < count; ++number) {
+            text += kind() + (number % 10 == 9 ? "\n" : " ");
+        }
+        const std::uint64_t before = avx512_windows_handed_on;
+        const reading read = read_with(*avx512, text + tail, count);
+        const std::uint64_t handed_on = avx512_windows_handed_on - before;
+        EXPECT_EQ(read.values.size(), count);
+        EXPECT_LE(handed_on * 100, text.size() / kernels::window_size)
+            << handed_on << " windows of " << text.size() / kernels::window_size << " handed on";
+    }
+}
+
+} // namespace
+
+#endif
