@@ -149,8 +149,9 @@ __mmask8 quads_of_sixteen_with(std::uint64_t byte_mask)
 
 __mmask16 first_tokens(int count)
 {
-    return count >= 16 ? static_cast<__mmask16>(0xffff)
-                       : static_cast<__mmask16>((1U << static_cast<unsigned>(count)) - 1);
+    return count >= 16  ? static_cast<__mmask16>(0xffff)
+           : count <= 0 ? static_cast<__mmask16>(0)
+                        : static_cast<__mmask16>((1U << static_cast<unsigned>(count)) - 1);
 }
 
 // Tokens of one to four characters, sixteen to a register.
@@ -175,9 +176,10 @@ bool read_short_tokens(const window_tokens& tokens, std::int32_t* out)
 
 // Tokens of up to 32 characters, four to a register: the last sixteen
 // characters in a lane, and before them nothing but zeros after the sign.
-bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std::int32_t* out)
+[[gnu::always_inline]] inline bool read_four_long(const window_tokens& tokens, int first,
+                                                  bool longer_than_sixteen, std::int32_t* out)
 {
-    for (int first = 0; first < tokens.count; first += 4) {
+    {
         const __m512i token_of_lane = _mm512_add_epi8(load_table(token_of_sixteen),
                                                       _mm512_set1_epi8(static_cast<char>(first)));
         const lane_digits lanes = gather(tokens, token_of_lane, load_table(place_in_sixteen), 0);
@@ -193,7 +195,8 @@ bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std
             digit_bytes |= front.digit_bytes;
         }
         const auto wanted = static_cast<__mmask8>(
-            0x55 & ((1U << (2 * static_cast<unsigned>(std::min(tokens.count - first, 4)))) - 1));
+            0x55 &
+            ((1U << (2 * static_cast<unsigned>(std::clamp(tokens.count - first, 0, 4)))) - 1));
         if (!all_digits || (quads_of_sixteen_with(digit_bytes) & wanted) != wanted) {
             return false;
         }
@@ -219,6 +222,16 @@ bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std
             _mm512_cvtepi64_epi32(_mm512_maskz_compress_epi64(0x55, signed_values)));
         _mm_mask_storeu_epi32(
             out + first, static_cast<__mmask8>(first_tokens(tokens.count - first) & 0xf), four);
+    }
+    return true;
+}
+
+bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std::int32_t* out)
+{
+    for (int first = 0; first < tokens.count; first += 4) {
+        if (!read_four_long(tokens, first, longer_than_sixteen, out)) {
+            return false;
+        }
     }
     return true;
 }
@@ -393,32 +406,21 @@ std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int
     return kernels::write_numbers_in_blocks<avx512_blocks>(out, out_end, values, count);
 }
 
-token_outcome avx512_read_windows(const char*& cursor, const char* end, std::int32_t*& out,
+// The SSE4.1 loop's operations, with the whole window first.
+struct avx512_ops : kernels::sse41_ops {
+    static bool read_whole_window(const char* window, const char*& next, std::int32_t*& out,
                                   const std::int32_t* last)
-{
-    const char* at = cursor;
-    std::int32_t* to = out;
-    token_outcome outcome = token_outcome::read;
-    while (to != last && end - at >= static_cast<std::ptrdiff_t>(kernels::window_size)) {
-        if (read_whole_window(at, at, to, last)) {
-            continue;
-        }
-        ++avx512_windows_handed_on;
-        outcome = kernels::read_window<kernels::sse41_ops>(at, at, to, last);
-        if (outcome != token_outcome::read) {
-            break;
-        }
+    {
+        return ::read_whole_window(window, next, out, last);
     }
-    cursor = at;
-    out = to;
-    return outcome;
-}
+    static void window_handed_on() { ++avx512_windows_handed_on; }
+};
 
 } // namespace
 
 const number_kernels avx512_number_kernels = {
     "avx512",
-    avx512_read_windows,
+    kernels::read_windows<avx512_ops>,
     avx512_write_numbers,
 };
 
