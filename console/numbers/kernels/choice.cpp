@@ -46,6 +46,7 @@ bool has_sse41()
 }
 #endif
 
+#if SUCET_KERNELS_X86
 // AVX-512 F, BW, VL, VBMI and VBMI2 (cpuid leaf 7: EBX bits 16, 30, 31;
 // ECX bits 1 and 6) and POPCNT (leaf 1, ECX bit 23), and a system that
 // saves the vector registers and masks on a switch: OSXSAVE (leaf 1, ECX
@@ -91,6 +92,7 @@ bool has_avx512()
     return (ebx & leaf7_ebx_bits) == leaf7_ebx_bits && (ecx & leaf7_ecx_bits) == leaf7_ecx_bits &&
            (xcr0 & saved_state) == saved_state;
 }
+#endif
 
 bool always()
 {
