@@ -28,12 +28,11 @@ using test_support::PrintTo;
 
 const number_kernels* supported(const std::string& name)
 {
-    for (const number_kernels* kernels : supported_kernels()) {
-        if (kernels->name == name) {
-            return kernels;
-        }
-    }
-    return nullptr;
+    const std::vector<const number_kernels*> all = supported_kernels();
+    const auto found = std::find_if(all.begin(), all.end(), [&name](const number_kernels* kernels) {
+        return kernels->name == name;
+    });
+    return found == all.end() ? nullptr : *found;
 }
 
 struct reading {
@@ -82,8 +81,9 @@ std::vector<input> every_length_at_every_place()
                     std::string("2147483647").substr(0, std::min<std::size_t>(length, 10));
                 const std::size_t zeros =
                     length > digits.size() + sign.size() ? length - digits.size() - sign.size() : 0;
-                const std::string token = sign + std::string(zeros, '0') + digits;
-                inputs.push_back({std::string(place, ' ') + token + " 7 8 9" + tail, 1000});
+                std::string text(place, ' ');
+                text.append(sign).append(zeros, '0').append(digits).append(" 7 8 9").append(tail);
+                inputs.push_back({text, 1000});
             }
         }
     }
@@ -112,8 +112,9 @@ std::vector<input> signs_and_limits()
          {"2147483647", "-2147483648", "+2147483647", "2147483648", "-2147483649", "-0", "+0",
           "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647"}) {
         for (std::size_t place = 0; place < 64; place += 5) {
-            inputs.push_back(
-                {std::string(place, ' ') + "1 22 333 " + value + " 4444" + tail, 1000});
+            std::string text(place, ' ');
+            text.append("1 22 333 ").append(value).append(" 4444").append(tail);
+            inputs.push_back({text, 1000});
         }
     }
     return inputs;
@@ -182,7 +183,7 @@ TEST(Avx512Reader, ReadsCommonWindowsItself)
     if (avx512 == nullptr) {
         GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
     }
-    std::mt19937 random(5);
+    std::mt19937 random(5); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same numbers each run
     const std::vector<std::function<std::string()>> kinds = {
         [&random] { return std::to_string(static_cast<std::int32_t>(random())); },
         [&random] { return std::to_string(random() % 1000); },

@@ -252,9 +252,9 @@ bool read_whole_window(const char* window, const char*& next, std::int32_t*& out
     const char* after = window + kernels::window_size;
     if (std::popcount(starts) > count) {
         // The last token goes on into the next window, which starts with it.
-        const int open = 63 - std::countl_zero(starts);
-        after = window + open;
-        starts &= ~(std::uint64_t{1} << open);
+        const std::uint64_t open = std::bit_floor(starts); // its start's bit, the highest
+        after = window + std::countr_zero(open);
+        starts &= ~open;
     }
     // A sign alone, in one character, is refused by the SSE4.1 loop.
     const std::uint64_t signs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) |
