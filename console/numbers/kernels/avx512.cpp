@@ -132,13 +132,14 @@ lane_digits gather(const window_tokens& tokens, __m512i token_of_lane, __m512i p
     return {digits, minus, digit_bytes, all_digits};
 }
 
-// The lanes (of `width` bytes) that hold a set byte of the mask.
+// The 4-byte lanes that hold a set byte of the mask.
 __mmask16 lanes_of_four_with(std::uint64_t byte_mask)
 {
     const __m512i ones = _mm512_maskz_mov_epi8(byte_mask, _mm512_set1_epi8(1));
     return _mm512_test_epi32_mask(ones, ones);
 }
 
+// The 16-byte lanes that do, each marked at its first 64-bit half.
 __mmask8 quads_of_sixteen_with(std::uint64_t byte_mask)
 {
     const __m512i ones = _mm512_maskz_mov_epi8(byte_mask, _mm512_set1_epi8(1));
@@ -174,58 +175,54 @@ bool read_short_tokens(const window_tokens& tokens, std::int32_t* out)
     return true;
 }
 
-// Tokens of up to 32 characters, four to a register: the last sixteen
-// characters in a lane, and before them nothing but zeros after the sign.
-[[gnu::always_inline]] inline bool read_four_long(const window_tokens& tokens, int first,
-                                                  bool longer_than_sixteen, std::int32_t* out)
+// Four tokens of up to 32 characters from the first on, one to a lane:
+// the last sixteen characters in the lane, and before them nothing but
+// zeros after the sign.
+bool read_four_long(const window_tokens& tokens, int first, bool longer_than_sixteen,
+                    std::int32_t* out)
 {
-    {
-        const __m512i token_of_lane = _mm512_add_epi8(load_table(token_of_sixteen),
-                                                      _mm512_set1_epi8(static_cast<char>(first)));
-        const lane_digits lanes = gather(tokens, token_of_lane, load_table(place_in_sixteen), 0);
-        std::uint64_t minus_bytes = lanes.minus_bytes;
-        std::uint64_t digit_bytes = lanes.digit_bytes;
-        bool all_digits = lanes.all_digits;
-        if (longer_than_sixteen) {
-            const lane_digits front =
-                gather(tokens, token_of_lane, load_table(place_in_sixteen), 16);
-            all_digits = all_digits && front.all_digits &&
-                         _mm512_test_epi8_mask(front.digits, front.digits) == 0;
-            minus_bytes |= front.minus_bytes;
-            digit_bytes |= front.digit_bytes;
-        }
-        const auto wanted = static_cast<__mmask8>(
-            0x55 &
-            ((1U << (2 * static_cast<unsigned>(std::clamp(tokens.count - first, 0, 4)))) - 1));
-        if (!all_digits || (quads_of_sixteen_with(digit_bytes) & wanted) != wanted) {
-            return false;
-        }
-        // Pairs, fours, then eights of digits; then each lane's sixteen
-        // digits as one 64-bit value in its first half.
-        const __m512i pairs = _mm512_maddubs_epi16(lanes.digits, _mm512_set1_epi16(0x010a));
-        const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-        const __m512i eights =
-            _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
-        const __m512i values =
-            _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)),
-                             _mm512_srli_epi64(eights, 32));
-        const __mmask8 minus = quads_of_sixteen_with(minus_bytes) & wanted;
-        const __m512i largest =
-            _mm512_mask_add_epi64(_mm512_set1_epi64(2147483647), minus,
-                                  _mm512_set1_epi64(2147483647), _mm512_set1_epi64(1));
-        if (_mm512_mask_cmpgt_epu64_mask(wanted, values, largest) != 0) {
-            return false;
-        }
-        const __m512i signed_values =
-            _mm512_mask_sub_epi64(values, minus, _mm512_setzero_si512(), values);
-        const __m128i four = _mm256_castsi256_si128(
-            _mm512_cvtepi64_epi32(_mm512_maskz_compress_epi64(0x55, signed_values)));
-        _mm_mask_storeu_epi32(
-            out + first, static_cast<__mmask8>(first_tokens(tokens.count - first) & 0xf), four);
+    const __m512i token_of_lane =
+        _mm512_add_epi8(load_table(token_of_sixteen), _mm512_set1_epi8(static_cast<char>(first)));
+    const lane_digits lanes = gather(tokens, token_of_lane, load_table(place_in_sixteen), 0);
+    std::uint64_t minus_bytes = lanes.minus_bytes;
+    std::uint64_t digit_bytes = lanes.digit_bytes;
+    bool all_digits = lanes.all_digits;
+    if (longer_than_sixteen) {
+        const lane_digits front = gather(tokens, token_of_lane, load_table(place_in_sixteen), 16);
+        all_digits = all_digits && front.all_digits &&
+                     _mm512_test_epi8_mask(front.digits, front.digits) == 0;
+        minus_bytes |= front.minus_bytes;
+        digit_bytes |= front.digit_bytes;
     }
+    const auto wanted = static_cast<__mmask8>(
+        0x55 & ((1U << (2 * static_cast<unsigned>(std::clamp(tokens.count - first, 0, 4)))) - 1));
+    if (!all_digits || (quads_of_sixteen_with(digit_bytes) & wanted) != wanted) {
+        return false;
+    }
+    // Pairs, fours, then eights of digits; then each lane's sixteen
+    // digits as one 64-bit value in its first half.
+    const __m512i pairs = _mm512_maddubs_epi16(lanes.digits, _mm512_set1_epi16(0x010a));
+    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    const __m512i eights =
+        _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+    const __m512i values = _mm512_add_epi64(
+        _mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)), _mm512_srli_epi64(eights, 32));
+    const __mmask8 minus = quads_of_sixteen_with(minus_bytes) & wanted;
+    const __m512i largest = _mm512_mask_add_epi64(
+        _mm512_set1_epi64(2147483647), minus, _mm512_set1_epi64(2147483647), _mm512_set1_epi64(1));
+    if (_mm512_mask_cmpgt_epu64_mask(wanted, values, largest) != 0) {
+        return false;
+    }
+    const __m512i signed_values =
+        _mm512_mask_sub_epi64(values, minus, _mm512_setzero_si512(), values);
+    const __m128i four = _mm256_castsi256_si128(
+        _mm512_cvtepi64_epi32(_mm512_maskz_compress_epi64(0x55, signed_values)));
+    _mm_mask_storeu_epi32(out + first,
+                          static_cast<__mmask8>(first_tokens(tokens.count - first) & 0xf), four);
     return true;
 }
 
+// Tokens of up to 32 characters, four to a register.
 bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std::int32_t* out)
 {
     for (int first = 0; first < tokens.count; first += 4) {
