@@ -104,14 +104,16 @@ std::vector<input> whitespace_kinds()
     return inputs;
 }
 
-// The range's ends and one past them, signed and not, among short numbers.
+// The range's ends and one past them, signed and not, among short numbers;
+// numbers whose digits past the last sixteen are not all zeros.
 std::vector<input> signs_and_limits()
 {
     std::vector<input> inputs;
     for (const std::string value :
          {"2147483647", "-2147483648", "+2147483647", "2147483648", "-2147483649", "-0", "+0",
-          "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647"}) {
-        for (std::size_t place = 0; place < 64; place += 5) {
+          "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647",
+          "10000000000000000005", "-0000010000000000000001"}) {
+        for (std::size_t place = 0; place < 64; ++place) {
             std::string text(place, ' ');
             text.append("1 22 333 ").append(value).append(" 4444").append(tail);
             inputs.push_back({text, 1000});
@@ -134,12 +136,16 @@ std::vector<input> array_ends_everywhere()
     return inputs;
 }
 
-// Bytes that belong in no number, a NUL among them, in every place.
+// Bytes that belong in no number, a NUL and the neighbours of the digits
+// among them, in every place of three windows.
 std::vector<input> bad_bytes()
 {
     std::vector<input> inputs;
-    const std::string text = "12 345 -6789 1234567 +42 -2147483648 9 88 777 6666 55555 ";
-    for (const char bad : {'\0', 'x', '.', '\x7f', '\x80', '\xff', '\x1b', '\b'}) {
+    std::string text;
+    for (int copy = 0; copy < 3; ++copy) {
+        text += "12 345 -6789 1234567 +42 -2147483648 9 88 777 6666 55555 ";
+    }
+    for (const char bad : {'\0', 'x', '.', '/', ':', '\x7f', '\x80', '\xff', '\x1b', '\b'}) {
         for (std::size_t place = 0; place < text.size(); ++place) {
             std::string spoilt = text;
             spoilt.at(place) = bad;
@@ -159,10 +165,20 @@ TEST_P(Avx512Windows, ReadAsTheSse41LoopReads)
         GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
     }
     for (const input& each : GetParam().inputs()) {
-        EXPECT_EQ(read_with(*avx512, each.text, each.count),
-                  read_with(*sse41, each.text, each.count))
-            << "input '" << each.text.substr(0, each.text.find_last_not_of(' ') + 1) << "', "
-            << each.count << " values";
+        reading by_avx512 = read_with(*avx512, each.text, each.count);
+        const reading by_sse41 = read_with(*sse41, each.text, each.count);
+        // Where both read every number in view, they may stop at different
+        // places in the whitespace after the last: the AVX-512 reader goes
+        // two windows at a time.
+        const auto [from, to] = std::minmax(by_avx512.stopped_at, by_sse41.stopped_at);
+        if (by_avx512.outcome == token_outcome::read && by_avx512.values.size() < each.count &&
+            each.text.find_first_not_of(" \t\n\v\f\r", static_cast<std::size_t>(from)) >=
+                static_cast<std::size_t>(to)) {
+            by_avx512.stopped_at = by_sse41.stopped_at;
+        }
+        EXPECT_EQ(by_avx512, by_sse41) << "input '"
+                                       << each.text.substr(0, each.text.find_last_not_of(' ') + 1)
+                                       << "', " << each.count << " values";
     }
 }
 

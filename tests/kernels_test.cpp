@@ -509,15 +509,18 @@ INSTANTIATE_TEST_SUITE_P(Supported, NumberKernels, testing::ValuesIn(supported_k
 
 // The kernels the program runs are the best this processor has, as the
 // compiler's own reading of its features tells (on x86-64 SSE4.1 needs
-// SSSE3 too, and AVX-512 the five parts the kernels use, and the system's
-// saving of its state), and the last of those the tests compare.
+// SSSE3 too, and AVX-512 the five parts the kernels use, BMI1 and BMI2,
+// and the system's saving of its state; LZCNT, which clang 14 cannot ask
+// for here, comes with all of them), and the last of those the tests
+// compare.
 TEST(KernelChoice, IsTheBestTheProcessorRuns)
 {
 #if defined(SUCET_SIMD) && defined(__x86_64__)
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512vbmi") &&
-                        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+                        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
+                        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     const bool sse41 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     const std::string expected = avx512 ? "avx512" : sse41 ? "sse4.1" : "sse2";
 #elif defined(SUCET_SIMD) && defined(__aarch64__)

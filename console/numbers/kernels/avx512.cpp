@@ -1,16 +1,18 @@
 // The AVX-512 implementation, for x86-64 processors with AVX-512 F, BW, VL,
-// VBMI and VBMI2: every token of a window at once. One compare finds the
-// window's whitespace; the ends and starts of its tokens are packed into
-// one register each (vpcompressb); each token's last characters are then
-// gathered into a lane of their own (vpermb), sixteen tokens of up to four
-// characters to a register, or four of up to sixteen, with the zeros in
-// front of a longer one checked beside them; the lanes' digits become
-// values by multiplying and adding, and the range is checked in one
-// compare. A window with anything else in it (a bad byte, a sign alone,
-// a token longer than 32, or the array's last value) is read by the
-// SSE4.1 loop instead, which reports what is wrong where. The writer
-// turns eight numbers of any size into digits at once and squeezes out
-// what is not shown.
+// VBMI and VBMI2 (and BMI1, BMI2 and LZCNT, which all of them have): every
+// token of two windows at once. Compares find the windows' whitespace and
+// check every byte of their tokens at once; the ends and starts of the
+// tokens are packed into one register each (vpcompressb); each token's
+// last characters are then gathered into a lane of their own (vpermi2b),
+// sixteen tokens of up to four characters to a register, or four of up to
+// sixteen, with the zeros in front of a longer one checked beside them;
+// the lanes' digits become values by multiplying and adding, and the range
+// of eight is checked in one compare. Windows with anything else in them
+// (a bad byte, a sign alone, a token longer than 32, the array's last
+// value, or the end of what is in view) are read by the SSE4.1 loop
+// instead, which reports what is wrong where. The writer turns eight
+// numbers of any size into digits at once and squeezes out what is not
+// shown.
 //
 // Only this file is built for these instructions, and only its functions
 // (the pragmas below); the program calls them only where the processor has
@@ -39,12 +41,13 @@
 
 #if defined(__clang__)
 #pragma clang attribute push(                                                                      \
-    __attribute__((target("ssse3,sse4.1,popcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi,"         \
-                          "avx512vbmi2"))),                                                        \
+    __attribute__((target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"      \
+                          "avx512vbmi,avx512vbmi2"))),                                                        \
     apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("ssse3,sse4.1,popcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")
+#pragma GCC target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi,"  \
+                   "avx512vbmi2")
 // GCC 12 takes the masked intrinsics' undefined first operands for values
 // used before they are set (its bug 105593): false warnings, in this file.
 #pragma GCC diagnostic push
@@ -90,204 +93,241 @@ std::uint64_t space_mask(__m512i bytes)
            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '));
 }
 
-// The window's complete tokens, their ends and starts as byte numbers in
-// the low bytes of two registers, token by token.
-struct window_tokens {
-    __m512i bytes;
+// The bytes of two windows in a row, each 64-bit mask below for the first
+// and the second.
+struct window_pair {
+    __m512i first;
+    __m512i second;
+};
+
+struct mask_pair {
+    std::uint64_t first;
+    std::uint64_t second;
+};
+
+// Bits 0 to count - 1 of the mask, for any count from 0 to 64 (bzhi's
+// index is the count's low byte).
+std::uint64_t first_bits(std::uint64_t bits, int count)
+{
+    return _bzhi_u64(bits, static_cast<unsigned>(count));
+}
+
+// Bits 0 to count - 1 of a pair, count from 0 to 128.
+mask_pair first_bits(mask_pair bits, int count)
+{
+    return {first_bits(bits.first, std::min(count, 64)), first_bits(bits.second,
+                                                                    std::max(count - 64, 0))};
+}
+
+// The complete tokens of a pair of windows: their ends and starts as byte
+// numbers (0 to 127) in the low bytes of two registers, token by token;
+// the windows' digit values (zero for whitespace and signs); which tokens
+// are negative, a bit each; and how many there are (at most 64: every
+// token has its whitespace).
+struct pair_tokens {
+    window_pair digits;
     __m512i stops;
     __m512i starts;
+    std::uint64_t negative;
     int count;
 };
 
-// One lane of characters per token of a group: the token's characters
-// that fall in the lane (which ends where the token does, shifted back by
-// `back` lanes' widths), as digit values; what is not a digit, and where
-// the minus signs are. False where a byte in a token is neither a digit nor
-// its leading sign.
-struct lane_digits {
-    __m512i digits;
-    std::uint64_t minus_bytes;
-    std::uint64_t digit_bytes;
-    bool all_digits;
-};
-
-lane_digits gather(const window_tokens& tokens, __m512i token_of_lane, __m512i place,
-                   int back_bytes)
+// The digits of the tokens from the first on, one token to each lane of
+// lane_width bytes: the lane holds those that end `back` bytes before the
+// token's end, last digit last, and zeros where the token has none.
+__m512i lane_digits(const pair_tokens& tokens, const std::array<std::int8_t, 64>& token_of_lane,
+                    const std::array<std::int8_t, 64>& place, int first, int back)
 {
-    const __m512i stop = _mm512_permutexvar_epi8(token_of_lane, tokens.stops);
-    const __m512i start = _mm512_permutexvar_epi8(token_of_lane, tokens.starts);
-    const __m512i at = _mm512_sub_epi8(_mm512_add_epi8(stop, place),
-                                       _mm512_set1_epi8(static_cast<char>(back_bytes)));
-    const std::uint64_t inside = _mm512_cmpge_epi8_mask(at, start);
-    const __m512i characters = _mm512_maskz_permutexvar_epi8(inside, at, tokens.bytes);
-    const std::uint64_t first = _mm512_mask_cmpeq_epi8_mask(inside, at, start);
-    const std::uint64_t minus =
-        _mm512_mask_cmpeq_epi8_mask(first, characters, _mm512_set1_epi8('-'));
-    const std::uint64_t plus =
-        _mm512_mask_cmpeq_epi8_mask(first, characters, _mm512_set1_epi8('+'));
-    const std::uint64_t digit_bytes = inside & ~(minus | plus);
-    const __m512i digits = _mm512_maskz_sub_epi8(digit_bytes, characters, _mm512_set1_epi8('0'));
-    const bool all_digits =
-        _mm512_mask_cmpgt_epu8_mask(digit_bytes, digits, _mm512_set1_epi8(9)) == 0;
-    return {digits, minus, digit_bytes, all_digits};
-}
-
-// The 4-byte lanes that hold a set byte of the mask.
-__mmask16 lanes_of_four_with(std::uint64_t byte_mask)
-{
-    const __m512i ones = _mm512_maskz_mov_epi8(byte_mask, _mm512_set1_epi8(1));
-    return _mm512_test_epi32_mask(ones, ones);
-}
-
-// The 16-byte lanes that do, each marked at its first 64-bit half.
-__mmask8 quads_of_sixteen_with(std::uint64_t byte_mask)
-{
-    const __m512i ones = _mm512_maskz_mov_epi8(byte_mask, _mm512_set1_epi8(1));
-    const __mmask8 halves = _mm512_test_epi64_mask(ones, ones);
-    // A token's sixteen bytes are two 64-bit lanes: either one.
-    return static_cast<__mmask8>(halves | (halves >> 1) | ((halves & 0x55) << 1));
-}
-
-__mmask16 first_tokens(int count)
-{
-    return count >= 16  ? static_cast<__mmask16>(0xffff)
-           : count <= 0 ? static_cast<__mmask16>(0)
-                        : static_cast<__mmask16>((1U << static_cast<unsigned>(count)) - 1);
+    const __m512i lane_token =
+        _mm512_add_epi8(load_table(token_of_lane), _mm512_set1_epi8(static_cast<char>(first)));
+    const __m512i stop = _mm512_permutexvar_epi8(lane_token, tokens.stops);
+    const __m512i start = _mm512_permutexvar_epi8(lane_token, tokens.starts);
+    const __m512i at = _mm512_add_epi8(
+        stop, _mm512_sub_epi8(load_table(place), _mm512_set1_epi8(static_cast<char>(back))));
+    return _mm512_maskz_permutex2var_epi8(_mm512_cmpge_epi8_mask(at, start), tokens.digits.first,
+                                          at, tokens.digits.second);
 }
 
 // Tokens of one to four characters, sixteen to a register.
-bool read_short_tokens(const window_tokens& tokens, std::int32_t* out)
+void read_short_tokens(const pair_tokens& tokens, std::int32_t* out)
 {
     for (int first = 0; first < tokens.count; first += 16) {
-        const __m512i token_of_lane =
-            _mm512_add_epi8(load_table(token_of_four), _mm512_set1_epi8(static_cast<char>(first)));
-        const lane_digits lanes = gather(tokens, token_of_lane, load_table(place_in_four), 0);
-        const __mmask16 wanted = first_tokens(tokens.count - first);
-        if (!lanes.all_digits || (lanes_of_four_with(lanes.digit_bytes) & wanted) != wanted) {
-            return false; // a bad byte, or a sign alone
-        }
-        const __m512i pairs = _mm512_maddubs_epi16(lanes.digits, _mm512_set1_epi16(0x010a));
+        const __m512i digits = lane_digits(tokens, token_of_four, place_in_four, first, 0);
+        const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
         const __m512i values = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-        const __m512i signed_values = _mm512_mask_sub_epi32(
-            values, lanes_of_four_with(lanes.minus_bytes), _mm512_setzero_si512(), values);
-        _mm512_mask_storeu_epi32(out + first, wanted, signed_values);
+        const auto negative = static_cast<__mmask16>(tokens.negative >> first);
+        const __m512i signed_values =
+            _mm512_mask_sub_epi32(values, negative, _mm512_setzero_si512(), values);
+        _mm512_mask_storeu_epi32(out + first,
+                                 static_cast<__mmask16>(first_bits(0xffff, tokens.count - first)),
+                                 signed_values);
     }
-    return true;
 }
 
-// Four tokens of up to 32 characters from the first on, one to a lane:
-// the last sixteen characters in the lane, and before them nothing but
-// zeros after the sign.
-bool read_four_long(const window_tokens& tokens, int first, bool longer_than_sixteen,
-                    std::int32_t* out)
+// Four tokens' last sixteen digits, each as one 64-bit value in the first
+// half of its lane: pairs, fours, eights of digits, then sixteen.
+__m512i sixteen_digit_values(__m512i digits)
 {
-    const __m512i token_of_lane =
-        _mm512_add_epi8(load_table(token_of_sixteen), _mm512_set1_epi8(static_cast<char>(first)));
-    const lane_digits lanes = gather(tokens, token_of_lane, load_table(place_in_sixteen), 0);
-    std::uint64_t minus_bytes = lanes.minus_bytes;
-    std::uint64_t digit_bytes = lanes.digit_bytes;
-    bool all_digits = lanes.all_digits;
-    if (longer_than_sixteen) {
-        const lane_digits front = gather(tokens, token_of_lane, load_table(place_in_sixteen), 16);
-        all_digits = all_digits && front.all_digits &&
-                     _mm512_test_epi8_mask(front.digits, front.digits) == 0;
-        minus_bytes |= front.minus_bytes;
-        digit_bytes |= front.digit_bytes;
-    }
-    const auto wanted = static_cast<__mmask8>(
-        0x55 & ((1U << (2 * static_cast<unsigned>(std::clamp(tokens.count - first, 0, 4)))) - 1));
-    if (!all_digits || (quads_of_sixteen_with(digit_bytes) & wanted) != wanted) {
-        return false;
-    }
-    // Pairs, fours, then eights of digits; then each lane's sixteen
-    // digits as one 64-bit value in its first half.
-    const __m512i pairs = _mm512_maddubs_epi16(lanes.digits, _mm512_set1_epi16(0x010a));
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
     const __m512i eights =
         _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
-    const __m512i values = _mm512_add_epi64(
-        _mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)), _mm512_srli_epi64(eights, 32));
-    const __mmask8 minus = quads_of_sixteen_with(minus_bytes) & wanted;
-    const __m512i largest = _mm512_mask_add_epi64(
-        _mm512_set1_epi64(2147483647), minus, _mm512_set1_epi64(2147483647), _mm512_set1_epi64(1));
-    if (_mm512_mask_cmpgt_epu64_mask(wanted, values, largest) != 0) {
-        return false;
-    }
-    const __m512i signed_values =
-        _mm512_mask_sub_epi64(values, minus, _mm512_setzero_si512(), values);
-    const __m128i four = _mm256_castsi256_si128(
-        _mm512_cvtepi64_epi32(_mm512_maskz_compress_epi64(0x55, signed_values)));
-    _mm_mask_storeu_epi32(out + first,
-                          static_cast<__mmask8>(first_tokens(tokens.count - first) & 0xf), four);
-    return true;
+    return _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)),
+                            _mm512_srli_epi64(eights, 32));
 }
 
-// Tokens of up to 32 characters, four to a register.
-bool read_long_tokens(const window_tokens& tokens, bool longer_than_sixteen, std::int32_t* out)
+// Four tokens from the first on, their digits before the last sixteen all
+// zeros (tokens of up to 32 characters).
+bool only_zeros_in_front(const pair_tokens& tokens, int first)
 {
-    for (int first = 0; first < tokens.count; first += 4) {
-        if (!read_four_long(tokens, first, longer_than_sixteen, out)) {
+    const __m512i front = lane_digits(tokens, token_of_sixteen, place_in_sixteen, first, 16);
+    return _mm512_test_epi8_mask(front, front) == 0;
+}
+
+// Tokens of up to 32 characters, eight at a time in two registers of four;
+// false where one is out of range.
+bool read_long_tokens(const pair_tokens& tokens, bool longer_than_sixteen, std::int32_t* out)
+{
+    for (int first = 0; first < tokens.count; first += 8) {
+        if (longer_than_sixteen &&
+            !(only_zeros_in_front(tokens, first) && only_zeros_in_front(tokens, first + 4))) {
             return false;
         }
+        const __m512i low = sixteen_digit_values(
+            lane_digits(tokens, token_of_sixteen, place_in_sixteen, first, 0));
+        const __m512i high = sixteen_digit_values(
+            lane_digits(tokens, token_of_sixteen, place_in_sixteen, first + 4, 0));
+        const __m512i values =
+            _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
+        const auto wanted = static_cast<__mmask8>(first_bits(0xff, tokens.count - first));
+        const auto negative = static_cast<__mmask8>(tokens.negative >> first);
+        // 2^31 - 1 at most, 2^31 where negative.
+        const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
+                                                      _mm512_set1_epi64(INT32_MAX),
+                                                      _mm512_set1_epi64(1));
+        if (_mm512_mask_cmpgt_epu64_mask(wanted, values, largest) != 0) {
+            return false;
+        }
+        const __m512i signed_values =
+            _mm512_mask_sub_epi64(values, negative, _mm512_setzero_si512(), values);
+        _mm256_mask_storeu_epi32(out + first, wanted, _mm512_cvtepi64_epi32(signed_values));
     }
     return true;
 }
 
-// Every token that ends in the window, at once; false, with nothing taken,
-// where the window is one for the SSE4.1 loop.
-bool read_whole_window(const char* window, const char*& next, std::int32_t*& out,
-                       const std::int32_t* last)
+// The byte numbers of a mask's set bits, packed into the low bytes, from
+// `from` on.
+__m512i byte_numbers_of(std::uint64_t mask, int from)
 {
-    const __m512i bytes = _mm512_loadu_si512(window);
-    const std::uint64_t spaces = space_mask(bytes);
-    std::uint64_t starts = ~spaces & (spaces << 1 | 1);
-    const std::uint64_t ends = spaces & ~spaces << 1;
-    const int count = std::popcount(ends);
+    return _mm512_maskz_compress_epi8(
+        mask, _mm512_add_epi8(load_table(byte_numbers), _mm512_set1_epi8(static_cast<char>(from))));
+}
+
+// The first's byte numbers, then the second's after the first's count.
+__m512i joined(__m512i first, int first_count, __m512i second)
+{
+    const __m512i back = _mm512_sub_epi8(load_table(byte_numbers),
+                                         _mm512_set1_epi8(static_cast<char>(first_count)));
+    return _mm512_mask_permutexvar_epi8(first, ~first_bits(~std::uint64_t{0}, first_count), back,
+                                        second);
+}
+
+// Every token that ends in the two windows, at once; false, with nothing
+// taken, where they are for the SSE4.1 loop.
+bool read_window_pair(const char* window, const char* end, const char*& next, std::int32_t*& out,
+                      const std::int32_t* last)
+{
+    if (end - window < static_cast<std::ptrdiff_t>(2 * kernels::window_size)) {
+        return false; // the last window in view
+    }
+    const window_pair bytes = {_mm512_loadu_si512(window),
+                               _mm512_loadu_si512(window + kernels::window_size)};
+    const mask_pair spaces = {space_mask(bytes.first), space_mask(bytes.second)};
+    // Whitespace after a token, and a token's first character.
+    const std::uint64_t carried = spaces.first >> 63;
+    const mask_pair ends = {spaces.first & ~spaces.first << 1,
+                            spaces.second & ~(spaces.second << 1 | carried)};
+    const int first_count = std::popcount(ends.first);
+    const int count = first_count + std::popcount(ends.second);
     if (count == 0 || last - out <= count) {
-        return false; // a token that fills the window, or the array's end
+        return false; // a token that fills a window, or the array's end
     }
-    const char* after = window + kernels::window_size;
-    if (std::popcount(starts) > count) {
-        // The last token goes on into the next window, which starts with it.
-        const std::uint64_t open = std::bit_floor(starts); // its start's bit, the highest
-        after = window + std::countr_zero(open);
-        starts &= ~open;
-    }
-    // A sign alone, in one character, is refused by the SSE4.1 loop.
-    const std::uint64_t signs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) |
-                                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+'));
-    if ((signs & starts & ends >> 1) != 0) {
+    // The next pair starts with the token that runs past this one, if any:
+    // after the last whitespace.
+    const int complete =
+        spaces.second != 0
+            ? static_cast<int>(2 * kernels::window_size) - std::countl_zero(spaces.second)
+            : static_cast<int>(kernels::window_size) - std::countl_zero(spaces.first);
+    const mask_pair in_tokens = first_bits(mask_pair{~spaces.first, ~spaces.second}, complete);
+    const mask_pair starts = {in_tokens.first & (spaces.first << 1 | 1),
+                              in_tokens.second & (spaces.second << 1 | carried)};
+    // Every byte of a token a digit, but a sign at its start that is not
+    // all of it.
+    const auto signs_at = [](__m512i window_bytes, std::uint64_t window_starts) {
+        return _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8('-')) |
+               _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8('+'));
+    };
+    const mask_pair signs = {signs_at(bytes.first, starts.first),
+                             signs_at(bytes.second, starts.second)};
+    const window_pair digits = {_mm512_sub_epi8(bytes.first, _mm512_set1_epi8('0')),
+                                _mm512_sub_epi8(bytes.second, _mm512_set1_epi8('0'))};
+    if (_mm512_mask_cmpgt_epu8_mask(in_tokens.first, digits.first, _mm512_set1_epi8(9)) !=
+            signs.first ||
+        _mm512_mask_cmpgt_epu8_mask(in_tokens.second, digits.second, _mm512_set1_epi8(9)) !=
+            signs.second ||
+        (signs.first & (ends.first >> 1 | ends.second << 63)) != 0 ||
+        (signs.second & ends.second >> 1) != 0) {
         return false;
     }
-    const __m512i numbers = load_table(byte_numbers);
-    const window_tokens tokens = {bytes, _mm512_maskz_compress_epi8(ends, numbers),
-                                  _mm512_maskz_compress_epi8(starts, numbers), count};
+    const auto negative_tokens = [](__m512i window_bytes, std::uint64_t window_signs,
+                                    std::uint64_t window_starts) {
+        return _pext_u64(
+            _mm512_mask_cmpeq_epi8_mask(window_signs, window_bytes, _mm512_set1_epi8('-')),
+            window_starts);
+    };
+    const int second_from = static_cast<int>(kernels::window_size);
+    const pair_tokens tokens = {
+        {_mm512_maskz_mov_epi8(in_tokens.first & ~signs.first, digits.first),
+         _mm512_maskz_mov_epi8(in_tokens.second & ~signs.second, digits.second)},
+        joined(byte_numbers_of(ends.first, 0), first_count, byte_numbers_of(ends.second, second_from)),
+        // A token may start in the first window and end in the second.
+        joined(byte_numbers_of(starts.first, 0), std::popcount(starts.first),
+               byte_numbers_of(starts.second, second_from)),
+        negative_tokens(bytes.first, signs.first, starts.first) |
+            negative_tokens(bytes.second, signs.second, starts.second)
+                << std::popcount(starts.first),
+        count,
+    };
     const __m512i lengths = _mm512_sub_epi8(tokens.stops, tokens.starts);
-    const std::uint64_t counted = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    const bool any_over_four =
-        _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(4)) != 0;
-    const bool any_over_sixteen =
-        _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(16)) != 0;
+    const std::uint64_t counted = first_bits(~std::uint64_t{0}, count);
     if (_mm512_mask_cmpgt_epu8_mask(counted, lengths,
                                     _mm512_set1_epi8(kernels::longest_token_in_view)) != 0) {
         return false;
     }
-    if (!(any_over_four ? read_long_tokens(tokens, any_over_sixteen, out)
-                        : read_short_tokens(tokens, out))) {
+    if (_mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(4)) == 0) {
+        read_short_tokens(tokens, out);
+    } else if (!read_long_tokens(
+                   tokens,
+                   _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(16)) != 0,
+                   out)) {
         return false;
     }
     out += count;
-    next = after;
+    next = window + complete;
     return true;
 }
 
 // The writer: eight numbers of any size at once. Each magnitude's ten
-// digits come from its quotient by 10^8 (two digits) and the remainder as
-// a fixed-point fraction of 10^8 (60 bits), whose digits a multiplication
-// by ten at a time moves above the point; each number gets a slot of
-// sixteen bytes, the blank before it (none before the first), its sign,
-// its ten digits; one squeeze (vpcompressb) keeps the blank, the minus
-// signs and the significant digits, and stores them.
+// digits come from its quotient by 10^8 (two digits) and the two halves of
+// its remainder by 10^4, whose four digits each are found together in a
+// 64-bit lane: the half times 4 in four 16-bit lanes, taken high by 2^16
+// times 1/1000, 1/100, 1/10 and 1 (in fixed point, made exact by a second
+// such step) gives its first one to four digits, and ten times each,
+// taken from the next, leaves one digit. Each number then gets a slot of
+// sixteen bytes: the blank before it, a minus sign, its ten digits, four
+// unused; one squeeze (vpcompressb) keeps the blank, the minus signs of
+// the negative numbers and each number's digits from its first that is
+// not zero, and the slots of four numbers are stored at once.
 struct avx512_blocks {
     // Blocks below 10^4 as the SSE4.1 writer's, in fewer steps.
     static bool small_block(const std::int32_t* values)
@@ -299,94 +339,115 @@ struct avx512_blocks {
         kernels::sse41_blocks::write_small_block(out, values);
     }
 
-    // Room a block may touch: eight numbers of eleven characters and their
-    // blanks, and the squeezes' widths.
+    // Room a block may touch: the first four numbers' slots squeezed, and
+    // the last four's stored whole after them.
     static constexpr std::ptrdiff_t large_block_room = 128;
 
     static void write_large_block(char*& out, const std::int32_t* values);
 };
 
-// A byte set in all eight bytes of each 64-bit lane.
-__m512i every_byte(__m512i small)
+// The four digits of each 64-bit lane's number below 10^4, one to each of
+// its 16-bit lanes, the first digit first.
+__m512i four_digits(__m512i below_10000)
 {
-    const __m512i twice = _mm512_or_si512(small, _mm512_slli_epi64(small, 8));
-    const __m512i four_times = _mm512_or_si512(twice, _mm512_slli_epi64(twice, 16));
-    return _mm512_or_si512(four_times, _mm512_slli_epi64(four_times, 32));
+    // The number times 4 (whose 16 bits the fractions below need) in every
+    // 16-bit lane of its 64-bit one.
+    alignas(64) static constexpr std::array<std::int8_t, 16> spread = {0, 1, 0, 1, 0, 1, 0, 1,
+                                                                        8, 9, 8, 9, 8, 9, 8, 9};
+    const __m512i times_four = _mm512_shuffle_epi8(
+        _mm512_slli_epi64(below_10000, 2),
+        _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(spread.data()))));
+    // n / 1000, n / 100, n / 10 and n, one to a lane.
+    const __m512i leading = _mm512_mulhi_epu16(
+        _mm512_mulhi_epu16(times_four, _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'3334'147b'20c5U))),
+        _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'2000'0800'0080)));
+    // Less ten times the lane before: the one digit each adds.
+    return _mm512_sub_epi16(leading,
+                            _mm512_slli_epi64(_mm512_mullo_epi16(leading, _mm512_set1_epi16(10)), 16));
+}
+
+// A slot's byte from each place of the digits (d: the two registers of
+// four digits, the remainder's first halves then its second halves, of
+// two numbers per 16-byte lane after packing) and of the fronts (f: the
+// quotient's two digits, a blank, a minus sign, in each number's 64-bit
+// lane), for the four numbers from the first on.
+constexpr std::array<std::int8_t, 64> slot_sources(int first)
+{
+    std::array<std::int8_t, 64> sources{};
+    for (int slot = 0; slot < 4; ++slot) {
+        const int number = first + slot;
+        const int front = 64 + 8 * number;
+        const int digits = 16 * (number / 2) + 4 * (number % 2);
+        for (int place = 0; place < 16; ++place) {
+            const int source = place == 0    ? front + 2 // the blank
+                               : place == 1  ? front + 3 // the minus sign
+                               : place < 4   ? front + place - 2
+                               : place < 8   ? digits + place - 4
+                               : place < 12  ? digits + 8 + place - 8
+                                             : front + 2; // unused
+            sources.at(static_cast<std::size_t>(16 * slot + place)) =
+                static_cast<std::int8_t>(source);
+        }
+    }
+    return sources;
+}
+
+alignas(64) constexpr std::array<std::int8_t, 64> first_slots = slot_sources(0);
+alignas(64) constexpr std::array<std::int8_t, 64> last_slots = slot_sources(4);
+
+// Slot bits: places 2 to 11 hold digits, 11 the last; place 1 the sign.
+constexpr std::uint64_t slot_digits = 0x0ffc'0ffc'0ffc'0ffc;
+constexpr std::uint64_t slot_last_digits = 0x0800'0800'0800'0800;
+constexpr std::uint64_t slot_blanks = 0x0001'0001'0001'0001;
+constexpr std::uint64_t slot_signs = 0x0002'0002'0002'0002;
+
+// Squeezes four slots, the negative ones' (a bit each) signs kept, and
+// stores them at out, moving it on.
+void write_four_slots(char*& out, __m512i digits, __m512i fronts,
+                      const std::array<std::int8_t, 64>& sources, unsigned negative,
+                      std::uint64_t blanks)
+{
+    const __m512i slots = _mm512_permutex2var_epi8(digits, load_table(sources), fronts);
+    // Each slot's digits from its first that is not zero, and always its
+    // last: less one in each slot's 16 bits borrows through exactly the
+    // zeros before that (the last digit's bit stops it).
+    const std::uint64_t shown_digits =
+        _mm512_mask_test_epi8_mask(slot_digits, slots, slots) | slot_last_digits;
+    const std::uint64_t leading_zeros =
+        (shown_digits ^ (shown_digits - slot_blanks)) & ~shown_digits;
+    const std::uint64_t keep =
+        (~leading_zeros & slot_digits) | blanks | _pdep_u64(negative, slot_signs);
+    const __m512i characters =
+        _mm512_mask_add_epi8(slots, slot_digits, slots, _mm512_set1_epi8('0'));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, characters));
+    out += std::popcount(keep);
 }
 
 void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
 {
     const __m256i numbers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
     const __m512i magnitude = _mm512_cvtepu32_epi64(_mm256_abs_epi32(numbers));
-    const __mmask8 negative = _mm256_cmplt_epi32_mask(numbers, _mm256_setzero_si256());
+    const auto negative =
+        static_cast<unsigned>(_mm256_cmplt_epi32_mask(numbers, _mm256_setzero_si256()));
     // Quotient and remainder by 10^8: m * ceil(2^57 / 10^8) >> 57 is exact
-    // for every 32-bit m.
+    // for every 32-bit m; the remainder's halves by 10^4 likewise, by
+    // ceil(2^45 / 10^4).
     const __m512i high =
         _mm512_srli_epi64(_mm512_mul_epu32(magnitude, _mm512_set1_epi64(1441151881)), 57);
     const __m512i low =
         _mm512_sub_epi64(magnitude, _mm512_mul_epu32(high, _mm512_set1_epi64(100'000'000)));
-    // The remainder's eight digits, the first in the lowest byte.
-    // low * ceil(2^60 / 10^8), the factor 11529215047 in two 32-bit halves.
-    constexpr std::uint64_t scale = 11529215047;
-    __m512i fraction = _mm512_add_epi64(
-        _mm512_mul_epu32(low, _mm512_set1_epi64(static_cast<std::int64_t>(scale & 0xffffffffU))),
-        _mm512_slli_epi64(
-            _mm512_mul_epu32(low, _mm512_set1_epi64(static_cast<std::int64_t>(scale >> 32))), 32));
-    __m512i low_digits = _mm512_setzero_si512();
-    const __m512i below_point = _mm512_set1_epi64((std::int64_t{1} << 60) - 1);
-    for (unsigned digit = 0; digit < 8; ++digit) {
-        // Times ten: the next digit above the point.
-        fraction = _mm512_add_epi64(_mm512_slli_epi64(fraction, 3), _mm512_slli_epi64(fraction, 1));
-        low_digits = _mm512_or_si512(low_digits,
-                                     _mm512_slli_epi64(_mm512_srli_epi64(fraction, 60), 8 * digit));
-        fraction = _mm512_and_si512(fraction, below_point);
-    }
+    const __m512i upper = _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(3518437209)), 45);
+    const __m512i lower = _mm512_sub_epi64(low, _mm512_mul_epu32(upper, _mm512_set1_epi64(10'000)));
+    const __m512i digits = _mm512_packus_epi16(four_digits(upper), four_digits(lower));
     // The quotient (0 to 42) as two digits: q / 10 is q * 205 >> 11.
     const __m512i tens = _mm512_srli_epi64(_mm512_mul_epu32(high, _mm512_set1_epi64(205)), 11);
     const __m512i ones = _mm512_sub_epi64(high, _mm512_mul_epu32(tens, _mm512_set1_epi64(10)));
-    const __m512i zeros = _mm512_set1_epi8('0');
-    // The front half of each slot: a blank, the sign, the two leading
-    // digits; the back half the other eight.
-    const __m512i minus = _mm512_maskz_mov_epi64(negative, _mm512_set1_epi64('-' << 8));
-    const __m512i front = _mm512_or_si512(
-        _mm512_or_si512(_mm512_set1_epi64(' '), minus),
-        _mm512_or_si512(_mm512_slli_epi64(_mm512_add_epi64(tens, _mm512_set1_epi64('0')), 16),
-                        _mm512_slli_epi64(_mm512_add_epi64(ones, _mm512_set1_epi64('0')), 24)));
-    const __m512i back = _mm512_add_epi8(low_digits, zeros);
-    // How many digits each has: one, and one more for each power of ten
-    // from 10 to 10^9 it reaches.
-    __m512i length = _mm512_set1_epi64(1);
-    std::uint64_t power = 10;
-    for (int more = 0; more < 9; ++more, power *= 10) {
-        length = _mm512_mask_add_epi64(
-            length,
-            _mm512_cmpge_epu64_mask(magnitude, _mm512_set1_epi64(static_cast<std::int64_t>(power))),
-            length, _mm512_set1_epi64(1));
-    }
-    const __m512i lengths = every_byte(length);
-    // Slots in order: the first four numbers' fronts and backs, then the
-    // last four's.
-    const __m512i first_order = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
-    const __m512i last_order = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
-    // Each digit's place from the number's end (the blank, the sign and
-    // the unused bytes: never).
-    alignas(64) static constexpr std::array<std::int8_t, 16> place_from_end = {
-        99, 99, 9, 8, 99, 99, 99, 99, 7, 6, 5, 4, 3, 2, 1, 0};
-    const __m512i places = _mm512_broadcast_i32x4(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(place_from_end.data())));
+    const __m512i fronts = _mm512_or_si512(_mm512_or_si512(tens, _mm512_slli_epi64(ones, 8)),
+                                           _mm512_set1_epi64(' ' << 16 | '-' << 24));
     char* at = out;
-    const auto write_four = [&at, places](__m512i slot, __m512i slot_lengths, std::uint64_t keep) {
-        keep &= _mm512_cmpgt_epi8_mask(slot_lengths, places) |
-                _mm512_cmpeq_epi8_mask(slot, _mm512_set1_epi8('-')) |
-                _mm512_cmpeq_epi8_mask(slot, _mm512_set1_epi8(' '));
-        _mm512_mask_compressstoreu_epi8(at, keep, slot);
-        at += std::popcount(keep);
-    };
     // No blank before the first.
-    write_four(_mm512_permutex2var_epi64(front, first_order, back),
-               _mm512_permutex2var_epi64(lengths, first_order, lengths), ~std::uint64_t{1});
-    write_four(_mm512_permutex2var_epi64(front, last_order, back),
-               _mm512_permutex2var_epi64(lengths, last_order, lengths), ~std::uint64_t{0});
+    write_four_slots(at, digits, fronts, first_slots, negative & 0xf, slot_blanks & ~1ULL);
+    write_four_slots(at, digits, fronts, last_slots, negative >> 4, slot_blanks);
     *at++ = ' ';
     out = at;
 }
@@ -405,10 +466,10 @@ std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int
 
 // The SSE4.1 loop's operations, with the whole window first.
 struct avx512_ops : kernels::sse41_ops {
-    static bool read_whole_window(const char* window, const char*& next, std::int32_t*& out,
-                                  const std::int32_t* last)
+    static bool read_window_pair(const char* window, const char* end, const char*& next,
+                                 std::int32_t*& out, const std::int32_t* last)
     {
-        return ::read_whole_window(window, next, out, last);
+        return ::read_window_pair(window, end, next, out, last);
     }
     static void window_handed_on() { ++avx512_windows_handed_on; }
 };

@@ -48,15 +48,17 @@ bool has_sse41()
 
 #if SUCET_KERNELS_X86
 // AVX-512 F, BW, VL, VBMI and VBMI2 (cpuid leaf 7: EBX bits 16, 30, 31;
-// ECX bits 1 and 6) and POPCNT (leaf 1, ECX bit 23), and a system that
-// saves the vector registers and masks on a switch: OSXSAVE (leaf 1, ECX
-// bit 27), then XCR0's SSE, AVX, opmask and both halves of ZMM state (bits
-// 1, 2, 5, 6 and 7). The same path on Windows.
+// ECX bits 1 and 6), BMI1 and BMI2 (leaf 7, EBX bits 3 and 8), POPCNT
+// (leaf 1, ECX bit 23) and LZCNT (leaf 0x80000001, ECX bit 5), and a system
+// that saves the vector registers and masks on a switch: OSXSAVE (leaf 1,
+// ECX bit 27), then XCR0's SSE, AVX, opmask and both halves of ZMM state
+// (bits 1, 2, 5, 6 and 7). The same path on Windows.
 bool has_avx512()
 {
     constexpr unsigned popcnt_bit = 1U << 23;
     constexpr unsigned osxsave_bit = 1U << 27;
-    constexpr unsigned leaf7_ebx_bits = 1U << 16 | 1U << 30 | 1U << 31;
+    constexpr unsigned lzcnt_bit = 1U << 5;
+    constexpr unsigned leaf7_ebx_bits = 1U << 3 | 1U << 8 | 1U << 16 | 1U << 30 | 1U << 31;
     constexpr unsigned leaf7_ecx_bits = 1U << 1 | 1U << 6;
     constexpr unsigned long long saved_state = 0xe6;
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -73,6 +75,12 @@ bool has_avx512()
     if ((leaf1_ecx & (popcnt_bit | osxsave_bit)) != (popcnt_bit | osxsave_bit)) {
         return false;
     }
+    __cpuid(registers, static_cast<int>(0x80000000U));
+    if (static_cast<unsigned>(registers[0]) < 0x80000001U) {
+        return false;
+    }
+    __cpuid(registers, static_cast<int>(0x80000001U));
+    const auto extended_ecx = static_cast<unsigned>(registers[2]);
     const unsigned long long xcr0 = _xgetbv(0);
 #else
     unsigned eax = 0;
@@ -84,13 +92,20 @@ bool has_avx512()
         __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
         return false;
     }
+    unsigned extended_eax = 0;
+    unsigned extended_ebx = 0;
+    unsigned extended_ecx = 0;
+    unsigned extended_edx = 0;
+    if (__get_cpuid(0x80000001U, &extended_eax, &extended_ebx, &extended_ecx, &extended_edx) == 0) {
+        return false;
+    }
     unsigned xcr0_low = 0;
     unsigned xcr0_high = 0;
     __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
     const unsigned long long xcr0 = static_cast<unsigned long long>(xcr0_high) << 32 | xcr0_low;
 #endif
     return (ebx & leaf7_ebx_bits) == leaf7_ebx_bits && (ecx & leaf7_ecx_bits) == leaf7_ecx_bits &&
-           (xcr0 & saved_state) == saved_state;
+           (extended_ecx & lzcnt_bit) != 0 && (xcr0 & saved_state) == saved_state;
 }
 #endif
 

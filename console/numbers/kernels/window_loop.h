@@ -177,15 +177,17 @@ read_window(const char* window, const char*& next, std::int32_t*& out, const std
     return token_outcome::read;
 }
 
-// And where it has it, read_whole_window(window, next, out, last): every
-// token that ends in the window at once, true, or false with nothing
-// taken, where the window is one for the loop above (counted by
+// And where it has it, read_window_pair(window, end, next, out, last):
+// every token that ends in the two windows from window on, where both lie
+// before end, at once: true, or false with nothing taken, where they are
+// for the loop above, which then reads the first (counted by
 // window_handed_on()).
 template <typename Ops>
-concept reads_whole_windows = requires(const char* window, const char*& next, std::int32_t*& out)
+concept reads_window_pairs =
+    requires(const char* window, const char*& next, std::int32_t*& out)
 {
     {
-        Ops::read_whole_window(window, next, out, out)
+        Ops::read_window_pair(window, window, next, out, out)
         } -> std::same_as<bool>;
     Ops::window_handed_on();
 };
@@ -200,8 +202,8 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
     std::int32_t* to = out;
     token_outcome outcome = token_outcome::read;
     while (to != last && end - at >= static_cast<std::ptrdiff_t>(window_size)) {
-        if constexpr (reads_whole_windows<Ops>) {
-            if (Ops::read_whole_window(at, at, to, last)) {
+        if constexpr (reads_window_pairs<Ops>) {
+            if (Ops::read_window_pair(at, end, at, to, last)) {
                 continue;
             }
             Ops::window_handed_on();
