@@ -54,6 +54,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/sse41_ops.h"
 
 std::uint64_t avx512_windows_handed_on = 0;
@@ -329,15 +330,16 @@ bool read_window_pair(const char* window, const char* end, const char*& next, st
 // the negative numbers and each number's digits from its first that is
 // not zero, and the slots of four numbers are stored at once.
 struct avx512_blocks {
-    // Blocks below 10^4 as the SSE4.1 writer's, in fewer steps.
+    // Eight numbers from 0 to 9999.
     static bool small_block(const std::int32_t* values)
     {
-        return kernels::sse41_blocks::small_block(values);
+        const __m256i numbers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
+        return _mm256_cmpgt_epu32_mask(numbers, _mm256_set1_epi32(9999)) == 0;
     }
-    static void write_small_block(char*& out, const std::int32_t* values)
-    {
-        kernels::sse41_blocks::write_small_block(out, values);
-    }
+
+    // Their four digits each the same way, in slots of eight bytes: the
+    // blank, the digits, three unused.
+    static void write_small_block(char*& out, const std::int32_t* values);
 
     // Room a block may touch: the first four numbers' slots squeezed, and
     // the last four's stored whole after them.
@@ -423,6 +425,37 @@ void write_four_slots(char*& out, __m512i digits, __m512i fronts,
     out += std::popcount(keep);
 }
 
+void avx512_blocks::write_small_block(char*& out, const std::int32_t* values)
+{
+    const __m512i numbers =
+        _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)));
+    // The digits from the low bytes of their 16-bit lanes to places 1 to 4.
+    alignas(64) static constexpr std::array<std::int8_t, 16> to_slots = {
+        -1, 0, 2, 4, 6, -1, -1, -1, -1, 8, 10, 12, 14, -1, -1, -1};
+    const __m512i slots = _mm512_shuffle_epi8(
+        four_digits(numbers),
+        _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(to_slots.data()))));
+    constexpr std::uint64_t digit_places = 0x1e1e'1e1e'1e1e'1e1e;
+    constexpr std::uint64_t last_places = 0x1010'1010'1010'1010;
+    constexpr std::uint64_t blank_places = 0x0101'0101'0101'0101;
+    // As in the large slots: the digits from the first that is not zero.
+    const std::uint64_t shown_digits =
+        _mm512_mask_test_epi8_mask(digit_places, slots, slots) | last_places;
+    const std::uint64_t leading_zeros =
+        (shown_digits ^ (shown_digits - blank_places)) & ~shown_digits;
+    // No blank before the first.
+    const std::uint64_t keep = (~leading_zeros & digit_places) | (blank_places & ~1ULL);
+    const __m512i characters = _mm512_or_si512(
+        _mm512_mask_add_epi8(slots, digit_places, slots, _mm512_set1_epi8('0')),
+        _mm512_set1_epi64(' '));
+    const int length = std::popcount(keep);
+    // At most 39 bytes: only those are stored, within the block's room.
+    _mm512_mask_storeu_epi8(out, first_bits(~std::uint64_t{0}, length),
+                            _mm512_maskz_compress_epi8(keep, characters));
+    out[length] = ' ';
+    out += length + 1;
+}
+
 void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
 {
     const __m256i numbers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
@@ -452,15 +485,9 @@ void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
     out = at;
 }
 
-// A piece that starts with a block of small numbers is written by the
-// SSE4.1 writer itself: its blocks run half again as fast as the same code
-// built for AVX-512 here (kernels_bench); others by the blocks above.
 std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
                                  std::size_t count)
 {
-    if (count >= 8 && kernels::sse41_blocks::small_block(values)) {
-        return sse41_number_kernels.write_numbers(out, out_end, values, count);
-    }
     return kernels::write_numbers_in_blocks<avx512_blocks>(out, out_end, values, count);
 }
 
