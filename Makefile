@@ -229,7 +229,7 @@ BENCH_SIZES = 1000000 10000000 $(if $(BENCH_LARGE),100000000)
 bench:
 	cmake --preset release -DSUCET_BENCH=ON
 	cmake --build --preset release -j $(JOBS) --target sucet baseline make_input measure add_arrays_bench \
-	    kernels_bench
+	    kernels_bench best_kernels
 	cmake --preset release-libcxx
 	cmake --build --preset release-libcxx -j $(JOBS) --target sucet baseline
 	build/release/bench/add_arrays_bench --benchmark_min_time=0.2
@@ -239,6 +239,7 @@ bench:
 	    --make-input build/release/bench/make_input \
 	    --measure build/release/bench/measure \
 	    --directory build/bench-inputs --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS) \
+	    --kernels "$$(build/release/bench/best_kernels)" \
 	    $(if $(BENCH_INSTRUCTIONS),--instructions)
 
 clean:

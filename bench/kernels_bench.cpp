@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "console/numbers/kernels/implementations.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -73,6 +75,9 @@ void read_numbers(benchmark::State& state)
     }
     const std::string text = numbers_of_kind(static_cast<int>(state.range(1)));
     std::vector<std::int32_t> values(count);
+#if SUCET_KERNELS_X86
+    const std::uint64_t handed_on_before = avx512_windows_handed_on;
+#endif
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
         const char* cursor = text.data() + kernels::room_before_input;
         std::int32_t* out = values.data();
@@ -86,6 +91,16 @@ void read_numbers(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+#if SUCET_KERNELS_X86
+    // The share of windows the AVX-512 reader left to the SSE4.1 loop: a
+    // reader that handed on every one would read as right, only slower.
+    if (kernels == &avx512_number_kernels && state.iterations() > 0) {
+        state.counters["handed_on"] =
+            static_cast<double>(avx512_windows_handed_on - handed_on_before) /
+            (static_cast<double>(state.iterations()) *
+             static_cast<double>(text.size() / kernels::window_size));
+    }
+#endif
 }
 
 void write_numbers(benchmark::State& state)
@@ -113,7 +128,7 @@ void write_numbers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 
-// Up to four kernels (portable, SSE2, SSE4.1; portable, NEON), each on the
+// Up to four kernels (portable, SSE2, SSE4.1, AVX-512; portable, NEON), each on the
 // kinds of numbers.
 BENCHMARK(read_numbers)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
 BENCHMARK(write_numbers)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});

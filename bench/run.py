@@ -30,12 +30,17 @@ TIME_GOALS = {("full", "libstdc++"): 0.36, ("full", "libc++"): 0.30,
               ("small", "libstdc++"): 0.30, ("small", "libc++"): 0.22,
               ("zeros", "libstdc++"): 0.49, ("zeros", "libc++"): 0.37}
 TIME_GOAL_BY_KIND = {"full": 0.36, "small": 0.30, "zeros": 0.49}
+# ... and where the program reads and writes with its AVX-512 kernels
+AVX512_TIME_GOALS = {("full", "libstdc++"): 0.23, ("full", "libc++"): 0.17,
+                     ("small", "libstdc++"): 0.21, ("small", "libc++"): 0.21,
+                     ("zeros", "libstdc++"): 0.30, ("zeros", "libc++"): 0.30}
 TIME_GOAL_FROM = 10**7  # ... from this many elements on, where noise is small
 SCALING_GOAL = 1.25   # time per element, largest size over 10^7, at most
 
 
-def time_goal(kind, label):
-    return TIME_GOALS.get((kind, label), TIME_GOAL_BY_KIND[kind])
+def time_goal(kind, label, kernels=""):
+    goals = AVX512_TIME_GOALS if kernels == "avx512" else TIME_GOALS
+    return goals.get((kind, label), TIME_GOAL_BY_KIND[kind])
 
 
 def generate(make_input, kind, count, directory):
@@ -104,6 +109,9 @@ def main():
     parser.add_argument("--kinds", nargs="+", default=["full", "small", "zeros"],
                         choices=["full", "small", "zeros"])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--kernels", default="",
+                        help="the number kernels the programs choose here (avx512 has goals "
+                             "of its own)")
     parser.add_argument("--instructions", action="store_true",
                         help="count instructions with valgrind on the smallest size")
     parser.add_argument("--report-only", action="store_true",
@@ -138,8 +146,9 @@ def main():
                 print(f"{kind:>6} {label:>10}  program {instructions(program, path) / pairs:7.1f}"
                       f"  baseline {instructions(baseline, path) / pairs:7.1f}")
 
-    print(f"goals: ratio at most {TIME_GOAL_BY_KIND} ({TIME_GOALS}) from {TIME_GOAL_FROM} "
-          "elements on, peak memory within budget")
+    goals = AVX512_TIME_GOALS if args.kernels == "avx512" else TIME_GOALS
+    print(f"goals for the {args.kernels or 'chosen'} kernels: ratio at most {goals} from "
+          f"{TIME_GOAL_FROM} elements on, peak memory within budget")
     if args.report_only:
         return
     for miss in missed:
@@ -184,7 +193,7 @@ def measure_size(args, kind, count, per_element):
         program_s = statistics.median(program_times)
         baseline_s = statistics.median(baseline_times)
         ratio = program_s / baseline_s
-        goal = time_goal(kind, label)
+        goal = time_goal(kind, label, args.kernels)
         peak = max(peaks)
         budget = 12 * count + 8 * MIB
         per_element[(kind, label)][count] = program_s / max(count, 1)
