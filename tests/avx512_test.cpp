@@ -162,7 +162,7 @@ TEST_P(Avx512Windows, ReadAsTheSse41LoopReads)
     const number_kernels* const avx512 = supported("avx512");
     const number_kernels* const sse41 = supported("sse4.1");
     if (avx512 == nullptr || sse41 == nullptr) {
-        GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
+        GTEST_SKIP() << "this processor lacks AVX-512 (F, BW, VL, VBMI, VBMI2) or BMI";
     }
     for (const input& each : GetParam().inputs()) {
         reading by_avx512 = read_with(*avx512, each.text, each.count);
@@ -197,7 +197,7 @@ TEST(Avx512Reader, ReadsCommonWindowsItself)
 {
     const number_kernels* const avx512 = supported("avx512");
     if (avx512 == nullptr) {
-        GTEST_SKIP() << "this processor has no AVX-512 (F, BW, VL, VBMI, VBMI2)";
+        GTEST_SKIP() << "this processor lacks AVX-512 (F, BW, VL, VBMI, VBMI2) or BMI";
     }
     std::mt19937 random(5); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same numbers each run
     const std::vector<std::function<std::string()>> kinds = {
