@@ -95,10 +95,10 @@ void read_numbers(benchmark::State& state)
     // The share of windows the AVX-512 reader left to the SSE4.1 loop: a
     // reader that handed on every one would read as right, only slower.
     if (kernels == &avx512_number_kernels && state.iterations() > 0) {
+        const std::size_t windows = text.size() / kernels::window_size;
         state.counters["handed_on"] =
             static_cast<double>(avx512_windows_handed_on - handed_on_before) /
-            (static_cast<double>(state.iterations()) *
-             static_cast<double>(text.size() / kernels::window_size));
+            (static_cast<double>(state.iterations()) * static_cast<double>(windows));
     }
 #endif
 }

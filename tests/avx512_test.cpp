@@ -176,9 +176,9 @@ TEST_P(Avx512Windows, ReadAsTheSse41LoopReads)
                 static_cast<std::size_t>(to)) {
             by_avx512.stopped_at = by_sse41.stopped_at;
         }
-        EXPECT_EQ(by_avx512, by_sse41) << "input '"
-                                       << each.text.substr(0, each.text.find_last_not_of(' ') + 1)
-                                       << "', " << each.count << " values";
+        EXPECT_EQ(by_avx512, by_sse41)
+            << "input '" << each.text.substr(0, each.text.find_last_not_of(' ') + 1) << "', "
+            << each.count << " values";
     }
 }
 

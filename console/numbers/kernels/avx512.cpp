@@ -41,12 +41,12 @@
 
 #if defined(__clang__)
 #pragma clang attribute push(                                                                      \
-    __attribute__((target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"      \
-                          "avx512vbmi,avx512vbmi2"))),                                                        \
+    __attribute__((target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"     \
+                          "avx512vbmi,avx512vbmi2"))),                                             \
     apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi,"  \
+#pragma GCC target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi," \
                    "avx512vbmi2")
 // GCC 12 takes the masked intrinsics' undefined first operands for values
 // used before they are set (its bug 105593): false warnings, in this file.
@@ -116,8 +116,8 @@ std::uint64_t first_bits(std::uint64_t bits, int count)
 // Bits 0 to count - 1 of a pair, count from 0 to 128.
 mask_pair first_bits(mask_pair bits, int count)
 {
-    return {first_bits(bits.first, std::min(count, 64)), first_bits(bits.second,
-                                                                    std::max(count - 64, 0))};
+    return {first_bits(bits.first, std::min(count, 64)),
+            first_bits(bits.second, std::max(count - 64, 0))};
 }
 
 // The complete tokens of a pair of windows: their ends and starts as byte
@@ -194,8 +194,8 @@ bool read_long_tokens(const pair_tokens& tokens, bool longer_than_sixteen, std::
             !(only_zeros_in_front(tokens, first) && only_zeros_in_front(tokens, first + 4))) {
             return false;
         }
-        const __m512i low = sixteen_digit_values(
-            lane_digits(tokens, token_of_sixteen, place_in_sixteen, first, 0));
+        const __m512i low =
+            sixteen_digit_values(lane_digits(tokens, token_of_sixteen, place_in_sixteen, first, 0));
         const __m512i high = sixteen_digit_values(
             lane_digits(tokens, token_of_sixteen, place_in_sixteen, first + 4, 0));
         const __m512i values =
@@ -203,9 +203,9 @@ bool read_long_tokens(const pair_tokens& tokens, bool longer_than_sixteen, std::
         const auto wanted = static_cast<__mmask8>(first_bits(0xff, tokens.count - first));
         const auto negative = static_cast<__mmask8>(tokens.negative >> first);
         // 2^31 - 1 at most, 2^31 where negative.
-        const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
-                                                      _mm512_set1_epi64(INT32_MAX),
-                                                      _mm512_set1_epi64(1));
+        const __m512i largest =
+            _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
+                                  _mm512_set1_epi64(INT32_MAX), _mm512_set1_epi64(1));
         if (_mm512_mask_cmpgt_epu64_mask(wanted, values, largest) != 0) {
             return false;
         }
@@ -227,8 +227,8 @@ __m512i byte_numbers_of(std::uint64_t mask, int from)
 // The first's byte numbers, then the second's after the first's count.
 __m512i joined(__m512i first, int first_count, __m512i second)
 {
-    const __m512i back = _mm512_sub_epi8(load_table(byte_numbers),
-                                         _mm512_set1_epi8(static_cast<char>(first_count)));
+    const __m512i back =
+        _mm512_sub_epi8(load_table(byte_numbers), _mm512_set1_epi8(static_cast<char>(first_count)));
     return _mm512_mask_permutexvar_epi8(first, ~first_bits(~std::uint64_t{0}, first_count), back,
                                         second);
 }
@@ -290,7 +290,8 @@ bool read_window_pair(const char* window, const char* end, const char*& next, st
     const pair_tokens tokens = {
         {_mm512_maskz_mov_epi8(in_tokens.first & ~signs.first, digits.first),
          _mm512_maskz_mov_epi8(in_tokens.second & ~signs.second, digits.second)},
-        joined(byte_numbers_of(ends.first, 0), first_count, byte_numbers_of(ends.second, second_from)),
+        joined(byte_numbers_of(ends.first, 0), first_count,
+               byte_numbers_of(ends.second, second_from)),
         // A token may start in the first window and end in the second.
         joined(byte_numbers_of(starts.first, 0), std::popcount(starts.first),
                byte_numbers_of(starts.second, second_from)),
@@ -308,8 +309,7 @@ bool read_window_pair(const char* window, const char* end, const char*& next, st
     if (_mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(4)) == 0) {
         read_short_tokens(tokens, out);
     } else if (!read_long_tokens(
-                   tokens,
-                   _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(16)) != 0,
+                   tokens, _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(16)) != 0,
                    out)) {
         return false;
     }
@@ -355,17 +355,18 @@ __m512i four_digits(__m512i below_10000)
     // The number times 4 (whose 16 bits the fractions below need) in every
     // 16-bit lane of its 64-bit one.
     alignas(64) static constexpr std::array<std::int8_t, 16> spread = {0, 1, 0, 1, 0, 1, 0, 1,
-                                                                        8, 9, 8, 9, 8, 9, 8, 9};
+                                                                       8, 9, 8, 9, 8, 9, 8, 9};
     const __m512i times_four = _mm512_shuffle_epi8(
         _mm512_slli_epi64(below_10000, 2),
         _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(spread.data()))));
     // n / 1000, n / 100, n / 10 and n, one to a lane.
     const __m512i leading = _mm512_mulhi_epu16(
-        _mm512_mulhi_epu16(times_four, _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'3334'147b'20c5U))),
+        _mm512_mulhi_epu16(times_four,
+                           _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'3334'147b'20c5U))),
         _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'2000'0800'0080)));
     // Less ten times the lane before: the one digit each adds.
-    return _mm512_sub_epi16(leading,
-                            _mm512_slli_epi64(_mm512_mullo_epi16(leading, _mm512_set1_epi16(10)), 16));
+    return _mm512_sub_epi16(
+        leading, _mm512_slli_epi64(_mm512_mullo_epi16(leading, _mm512_set1_epi16(10)), 16));
 }
 
 // A slot's byte from each place of the digits (d: the two registers of
@@ -373,23 +374,28 @@ __m512i four_digits(__m512i below_10000)
 // two numbers per 16-byte lane after packing) and of the fronts (f: the
 // quotient's two digits, a blank, a minus sign, in each number's 64-bit
 // lane), for the four numbers from the first on.
+constexpr int slot_source(int number, int place)
+{
+    const int front = 64 + 8 * number;
+    const int digits = 16 * (number / 2) + 4 * (number % 2);
+    if (place < 4) {
+        // The blank, the minus sign, the quotient's two digits.
+        constexpr std::array<int, 4> from_front = {2, 3, 0, 1};
+        return front + from_front.at(static_cast<std::size_t>(place));
+    }
+    if (place < 12) {
+        // The remainder's first four digits, then its last four.
+        return digits + (place < 8 ? place - 4 : place);
+    }
+    return front + 2; // unused
+}
+
 constexpr std::array<std::int8_t, 64> slot_sources(int first)
 {
     std::array<std::int8_t, 64> sources{};
-    for (int slot = 0; slot < 4; ++slot) {
-        const int number = first + slot;
-        const int front = 64 + 8 * number;
-        const int digits = 16 * (number / 2) + 4 * (number % 2);
-        for (int place = 0; place < 16; ++place) {
-            const int source = place == 0    ? front + 2 // the blank
-                               : place == 1  ? front + 3 // the minus sign
-                               : place < 4   ? front + place - 2
-                               : place < 8   ? digits + place - 4
-                               : place < 12  ? digits + 8 + place - 8
-                                             : front + 2; // unused
-            sources.at(static_cast<std::size_t>(16 * slot + place)) =
-                static_cast<std::int8_t>(source);
-        }
+    for (std::size_t at = 0; at < sources.size(); ++at) {
+        sources.at(at) = static_cast<std::int8_t>(
+            slot_source(first + static_cast<int>(at / 16), static_cast<int>(at % 16)));
     }
     return sources;
 }
@@ -445,9 +451,9 @@ void avx512_blocks::write_small_block(char*& out, const std::int32_t* values)
         (shown_digits ^ (shown_digits - blank_places)) & ~shown_digits;
     // No blank before the first.
     const std::uint64_t keep = (~leading_zeros & digit_places) | (blank_places & ~1ULL);
-    const __m512i characters = _mm512_or_si512(
-        _mm512_mask_add_epi8(slots, digit_places, slots, _mm512_set1_epi8('0')),
-        _mm512_set1_epi64(' '));
+    const __m512i characters =
+        _mm512_or_si512(_mm512_mask_add_epi8(slots, digit_places, slots, _mm512_set1_epi8('0')),
+                        _mm512_set1_epi64(' '));
     const int length = std::popcount(keep);
     // At most 39 bytes: only those are stored, within the block's room.
     _mm512_mask_storeu_epi8(out, first_bits(~std::uint64_t{0}, length),
@@ -469,7 +475,8 @@ void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
         _mm512_srli_epi64(_mm512_mul_epu32(magnitude, _mm512_set1_epi64(1441151881)), 57);
     const __m512i low =
         _mm512_sub_epi64(magnitude, _mm512_mul_epu32(high, _mm512_set1_epi64(100'000'000)));
-    const __m512i upper = _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(3518437209)), 45);
+    const __m512i upper =
+        _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(3518437209)), 45);
     const __m512i lower = _mm512_sub_epi64(low, _mm512_mul_epu32(upper, _mm512_set1_epi64(10'000)));
     const __m512i digits = _mm512_packus_epi16(four_digits(upper), four_digits(lower));
     // The quotient (0 to 42) as two digits: q / 10 is q * 205 >> 11.

@@ -183,8 +183,7 @@ read_window(const char* window, const char*& next, std::int32_t*& out, const std
 // for the loop above, which then reads the first (counted by
 // window_handed_on()).
 template <typename Ops>
-concept reads_window_pairs =
-    requires(const char* window, const char*& next, std::int32_t*& out)
+concept reads_window_pairs = requires(const char* window, const char*& next, std::int32_t*& out)
 {
     {
         Ops::read_window_pair(window, window, next, out, out)
