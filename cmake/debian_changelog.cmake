@@ -8,7 +8,7 @@
 # version, VERSION, takes the package's Debian revision REVISION; earlier
 # releases were revision 1. Each entry is dated at midnight UTC of its day.
 # A development build's VERSION (X.Y.Z~dev) is the "## Unreleased" entry's,
-# dated DEVELOPMENT_DATE (the last release's).
+# dated a second past DEVELOPMENT_DATE's midnight (the last release's day).
 
 foreach(variable CHANGELOG VERSION REVISION MAINTAINER OUTPUT)
   if(NOT DEFINED ${variable})
@@ -58,6 +58,12 @@ macro(end_entry)
       set(revision 1)
     endif()
     sucet_rfc2822_date(${date} rfc2822)
+    if(version MATCHES "~dev$")
+      # A second past the last release's midnight: newer than its entry,
+      # as Debian's tools want the newest to be, and the same whenever the
+      # package is built.
+      string(REPLACE " 00:00:00 " " 00:00:01 " rfc2822 "${rfc2822}")
+    endif()
     string(APPEND entries "sucet (${version}-${revision}) unstable; urgency=medium\n\n"
                           "${items}\n -- ${MAINTAINER}  ${rfc2822}\n\n")
     set(items "")

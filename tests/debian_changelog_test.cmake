@@ -2,7 +2,7 @@
 # CHANGELOG.md as the package build writes it: the new release's entry
 # first, as version-revision, with its own items, wrapped, and its date
 # (one in February, whose day is the hardest to count); the earlier
-# releases after it, as revision 1.
+# releases after it, as revision 1. And a development build's.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P debian_changelog_test.cmake
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(WRITE ${WORK_DIR}/CHANGELOG.md "# Changes
@@ -68,4 +68,42 @@ execute_process(
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(status EQUAL 0)
   message(FATAL_ERROR "a changelog was written for a version with no entry")
+endif()
+
+# Between releases: the Unreleased entry as the development version, a
+# second after the last release's midnight, so that it is the newer.
+file(WRITE ${WORK_DIR}/CHANGELOG-unreleased.md "# Changes
+
+## Unreleased
+
+- Faster.
+
+## 1.0.0 (2026-12-21)
+
+The first release.
+")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG-unreleased.md -DVERSION=1.0.1~dev
+          -DREVISION=1 -DDEVELOPMENT_DATE=2026-12-21
+          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-dev
+          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the development changelog was not written")
+endif()
+file(READ ${WORK_DIR}/changelog-dev written)
+set(expected "sucet (1.0.1~dev-1) unstable; urgency=medium
+
+  * Faster.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:01 +0000
+
+sucet (1.0.0-1) unstable; urgency=medium
+
+  * The first release.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
+")
+if(NOT written STREQUAL expected)
+  message(FATAL_ERROR "the development changelog differs:\n${written}\nexpected:\n${expected}")
 endif()

@@ -58,11 +58,15 @@ check "the manual page's version is the project's" \
 changelog=$(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
 check "the changelog's version is the project's" grep -q "^sucet ($version-1)" <<<"$changelog"
 release_date=$(sed -n "s/^## [0-9.]* (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md" | head -n 1)
-check "the changelog's first entry has the release's date ($release_date)" \
-    grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') 00:00:00 +0000$" \
+# A development build's entry comes a second after the last release's.
+first_time=00:00:00
+[[ $version != *~dev ]] || first_time=00:00:01
+check "the changelog's first entry has the release's date ($release_date $first_time)" \
+    grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') $first_time +0000$" \
     <<<"$(sed -n '/^ -- /{p;q}' <<<"$changelog")"
-check "the changelog is CHANGELOG.md's, an entry for each release" \
-    test "$(grep -c '^sucet (' <<<"$changelog")" = "$(grep -c '^## [0-9]' "$source_dir/CHANGELOG.md")"
+check "the changelog is CHANGELOG.md's, an entry for each release (and one for Unreleased)" \
+    test "$(grep -c '^sucet (' <<<"$changelog")" = \
+    "$(grep -c -e '^## [0-9]' -e '^## Unreleased$' "$source_dir/CHANGELOG.md")"
 odd_modes=$({ dpkg-deb --contents "$package"; dpkg-deb --contents "$symbols_package"; } |
     awk '$6 == "./usr/bin/sucet" ? $1 != "-rwxr-xr-x" : $1 !~ /^(drwxr-xr-x|-rw-r--r--|lrwxrwxrwx)$/')
 check "folders 0755, files 0644 and the program 0755, whatever the umask" test -z "$odd_modes"
