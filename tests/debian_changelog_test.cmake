@@ -5,6 +5,17 @@
 # releases after it, as revision 1. And a development build's.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P debian_changelog_test.cmake
 file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Writes OUTPUT from CHANGELOG for VERSION and REVISION, as the package
+# build does (extra: more -D arguments); its status in out_status.
+function(write_changelog changelog version revision output out_status)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${changelog} -DVERSION=${version} -DREVISION=${revision}
+            ${ARGN} "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${output}
+            -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  set(${out_status} ${status} PARENT_SCOPE)
+endfunction()
 file(WRITE ${WORK_DIR}/CHANGELOG.md "# Changes
 
 Each release has an entry here.
@@ -26,11 +37,7 @@ Mends a crash.
 
 The first release.
 ")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.2 -DREVISION=2
-          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog
-          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
-  RESULT_VARIABLE status)
+write_changelog(${WORK_DIR}/CHANGELOG.md 1.0.2 2 ${WORK_DIR}/changelog status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the changelog was not written")
 endif()
@@ -61,11 +68,7 @@ if(NOT written STREQUAL expected)
 endif()
 
 # A version without its entry is an error, not an empty changelog.
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG.md -DVERSION=1.0.3 -DREVISION=1
-          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-1.0.3
-          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
-  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+write_changelog(${WORK_DIR}/CHANGELOG.md 1.0.3 1 ${WORK_DIR}/changelog-1.0.3 status)
 if(status EQUAL 0)
   message(FATAL_ERROR "a changelog was written for a version with no entry")
 endif()
@@ -82,12 +85,8 @@ file(WRITE ${WORK_DIR}/CHANGELOG-unreleased.md "# Changes
 
 The first release.
 ")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${WORK_DIR}/CHANGELOG-unreleased.md -DVERSION=1.0.1~dev
-          -DREVISION=1 -DDEVELOPMENT_DATE=2026-12-21
-          "-DMAINTAINER=A Packager <packager@example.org>" -DOUTPUT=${WORK_DIR}/changelog-dev
-          -P ${SOURCE_DIR}/cmake/debian_changelog.cmake
-  RESULT_VARIABLE status)
+write_changelog(${WORK_DIR}/CHANGELOG-unreleased.md 1.0.1~dev 1 ${WORK_DIR}/changelog-dev status
+                -DDEVELOPMENT_DATE=2026-12-21)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the development changelog was not written")
 endif()
