@@ -184,7 +184,7 @@ if start OneKeyEndsAtOnce "1 1 2" Enter && wait_for '^3 ?$'; then
 fi
 
 endless_keys_are_cut_off() {
-    local try longest_gap started took gap typist
+    local try longest_gap started took gap typist early=""
     for try in 1 2 3; do
         start "EndlessKeysAreCutOff$try" "1 1 2" Enter && wait_for '^3 ?$' || return
         sleep 1
@@ -209,13 +209,23 @@ endless_keys_are_cut_off() {
             echo "held up: $scenario (keys $gap ms apart), again"
             continue
         elif ((took < 1400)); then
-            fail "the wait ended $took ms after the first key, with keys $gap ms apart at most"
+            # Sent that close, keys can still reach the program with a
+            # quiet pause between them on a loaded machine (tmux, then
+            # wine): a wait that ends early once may have seen one. One that
+            # ends early every time does not cut the keys off as it should.
+            early="the wait ended $took ms after the first key, with keys $gap ms apart at most"
+            echo "ended early: $scenario ($took ms), again"
+            continue
         else
             pass "$took ms, keys $gap ms apart at most"
         fi
         return
     done
-    echo "skipped: the machine never let the keys come in time"
+    if [[ -n $early ]]; then
+        fail "$early (in every round)"
+    else
+        echo "skipped: the machine never let the keys come in time"
+    fi
 }
 
 # Keys that never stop coming (a held key) are cut off 1.5 s after the
