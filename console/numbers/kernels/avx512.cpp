@@ -264,12 +264,13 @@ bool read_window_pair(const char* window, const char* end, const char*& next, st
                               in_tokens.second & (spaces.second << 1 | carried)};
     // Every byte of a token a digit, but a sign at its start that is not
     // all of it.
-    const auto signs_at = [](__m512i window_bytes, std::uint64_t window_starts) {
-        return _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8('-')) |
-               _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8('+'));
+    const auto sign_at = [](__m512i window_bytes, std::uint64_t window_starts, char sign) {
+        return _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8(sign));
     };
-    const mask_pair signs = {signs_at(bytes.first, starts.first),
-                             signs_at(bytes.second, starts.second)};
+    const mask_pair minus = {sign_at(bytes.first, starts.first, '-'),
+                             sign_at(bytes.second, starts.second, '-')};
+    const mask_pair signs = {minus.first | sign_at(bytes.first, starts.first, '+'),
+                             minus.second | sign_at(bytes.second, starts.second, '+')};
     const window_pair digits = {_mm512_sub_epi8(bytes.first, _mm512_set1_epi8('0')),
                                 _mm512_sub_epi8(bytes.second, _mm512_set1_epi8('0'))};
     if (_mm512_mask_cmpgt_epu8_mask(in_tokens.first, digits.first, _mm512_set1_epi8(9)) !=
@@ -280,24 +281,19 @@ bool read_window_pair(const char* window, const char* end, const char*& next, st
         (signs.second & ends.second >> 1) != 0) {
         return false;
     }
-    const auto negative_tokens = [](__m512i window_bytes, std::uint64_t window_signs,
-                                    std::uint64_t window_starts) {
-        return _pext_u64(
-            _mm512_mask_cmpeq_epi8_mask(window_signs, window_bytes, _mm512_set1_epi8('-')),
-            window_starts);
-    };
     const int second_from = static_cast<int>(kernels::window_size);
+    // A token may start in the first window and end in the second.
+    const int first_starts = std::popcount(starts.first);
     const pair_tokens tokens = {
         {_mm512_maskz_mov_epi8(in_tokens.first & ~signs.first, digits.first),
          _mm512_maskz_mov_epi8(in_tokens.second & ~signs.second, digits.second)},
         joined(byte_numbers_of(ends.first, 0), first_count,
                byte_numbers_of(ends.second, second_from)),
-        // A token may start in the first window and end in the second.
-        joined(byte_numbers_of(starts.first, 0), std::popcount(starts.first),
+        joined(byte_numbers_of(starts.first, 0), first_starts,
                byte_numbers_of(starts.second, second_from)),
-        negative_tokens(bytes.first, signs.first, starts.first) |
-            negative_tokens(bytes.second, signs.second, starts.second)
-                << std::popcount(starts.first),
+        // A bit for each token, set where it starts with a minus sign.
+        _pext_u64(minus.first, starts.first) |
+            (_pext_u64(minus.second, starts.second) << first_starts),
         count,
     };
     const __m512i lengths = _mm512_sub_epi8(tokens.stops, tokens.starts);
@@ -403,6 +399,19 @@ constexpr std::array<std::int8_t, 64> slot_sources(int first)
 alignas(64) constexpr std::array<std::int8_t, 64> first_slots = slot_sources(0);
 alignas(64) constexpr std::array<std::int8_t, 64> last_slots = slot_sources(4);
 
+// The digit places of slots to show: in each slot, from its first digit
+// that is not zero on, and always its last (digits: every slot's digit
+// places; last: their last; slot_starts: each slot's lowest bit). Less one
+// in each slot borrows through exactly the zeros before the first shown
+// digit, and the last digit's bit stops it.
+std::uint64_t shown_digits(__m512i slots, std::uint64_t digits, std::uint64_t last,
+                           std::uint64_t slot_starts)
+{
+    const std::uint64_t shown = _mm512_mask_test_epi8_mask(digits, slots, slots) | last;
+    const std::uint64_t leading_zeros = (shown ^ (shown - slot_starts)) & ~shown;
+    return ~leading_zeros & digits;
+}
+
 // Slot bits: places 2 to 11 hold digits, 11 the last; place 1 the sign.
 constexpr std::uint64_t slot_digits = 0x0ffc'0ffc'0ffc'0ffc;
 constexpr std::uint64_t slot_last_digits = 0x0800'0800'0800'0800;
@@ -416,15 +425,8 @@ void write_four_slots(char*& out, __m512i digits, __m512i fronts,
                       std::uint64_t blanks)
 {
     const __m512i slots = _mm512_permutex2var_epi8(digits, load_table(sources), fronts);
-    // Each slot's digits from its first that is not zero, and always its
-    // last: less one in each slot's 16 bits borrows through exactly the
-    // zeros before that (the last digit's bit stops it).
-    const std::uint64_t shown_digits =
-        _mm512_mask_test_epi8_mask(slot_digits, slots, slots) | slot_last_digits;
-    const std::uint64_t leading_zeros =
-        (shown_digits ^ (shown_digits - slot_blanks)) & ~shown_digits;
-    const std::uint64_t keep =
-        (~leading_zeros & slot_digits) | blanks | _pdep_u64(negative, slot_signs);
+    const std::uint64_t keep = shown_digits(slots, slot_digits, slot_last_digits, slot_blanks) |
+                               blanks | _pdep_u64(negative, slot_signs);
     const __m512i characters =
         _mm512_mask_add_epi8(slots, slot_digits, slots, _mm512_set1_epi8('0'));
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, characters));
@@ -444,13 +446,9 @@ void avx512_blocks::write_small_block(char*& out, const std::int32_t* values)
     constexpr std::uint64_t digit_places = 0x1e1e'1e1e'1e1e'1e1e;
     constexpr std::uint64_t last_places = 0x1010'1010'1010'1010;
     constexpr std::uint64_t blank_places = 0x0101'0101'0101'0101;
-    // As in the large slots: the digits from the first that is not zero.
-    const std::uint64_t shown_digits =
-        _mm512_mask_test_epi8_mask(digit_places, slots, slots) | last_places;
-    const std::uint64_t leading_zeros =
-        (shown_digits ^ (shown_digits - blank_places)) & ~shown_digits;
     // No blank before the first.
-    const std::uint64_t keep = (~leading_zeros & digit_places) | (blank_places & ~1ULL);
+    const std::uint64_t keep =
+        shown_digits(slots, digit_places, last_places, blank_places) | (blank_places & ~1ULL);
     const __m512i characters =
         _mm512_or_si512(_mm512_mask_add_epi8(slots, digit_places, slots, _mm512_set1_epi8('0')),
                         _mm512_set1_epi64(' '));
@@ -498,7 +496,7 @@ std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int
     return kernels::write_numbers_in_blocks<avx512_blocks>(out, out_end, values, count);
 }
 
-// The SSE4.1 loop's operations, with the whole window first.
+// The SSE4.1 loop's operations, with two windows at a time first.
 struct avx512_ops : kernels::sse41_ops {
     static bool read_window_pair(const char* window, const char* end, const char*& next,
                                  std::int32_t*& out, const std::int32_t* last)
