@@ -38,9 +38,12 @@ TIME_GOAL_FROM = 10**7  # ... from this many elements on, where noise is small
 SCALING_GOAL = 1.25   # time per element, largest size over 10^7, at most
 
 
+def time_goals(kernels):
+    return AVX512_TIME_GOALS if kernels == "avx512" else TIME_GOALS
+
+
 def time_goal(kind, label, kernels=""):
-    goals = AVX512_TIME_GOALS if kernels == "avx512" else TIME_GOALS
-    return goals.get((kind, label), TIME_GOAL_BY_KIND[kind])
+    return time_goals(kernels).get((kind, label), TIME_GOAL_BY_KIND[kind])
 
 
 def generate(make_input, kind, count, directory):
@@ -146,8 +149,8 @@ def main():
                 print(f"{kind:>6} {label:>10}  program {instructions(program, path) / pairs:7.1f}"
                       f"  baseline {instructions(baseline, path) / pairs:7.1f}")
 
-    goals = AVX512_TIME_GOALS if args.kernels == "avx512" else TIME_GOALS
-    print(f"goals for the {args.kernels or 'chosen'} kernels: ratio at most {goals} from "
+    print(f"goals for the {args.kernels or 'chosen'} kernels: ratio at most "
+          f"{time_goals(args.kernels)} from "
           f"{TIME_GOAL_FROM} elements on, peak memory within budget")
     if args.report_only:
         return
