@@ -16,6 +16,14 @@ function(write_changelog changelog version revision output out_status)
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   set(${out_status} ${status} PARENT_SCOPE)
 endfunction()
+
+# Fails unless the file written holds exactly the expected text.
+function(expect_written path expected what)
+  file(READ ${path} written)
+  if(NOT written STREQUAL expected)
+    message(FATAL_ERROR "${what} differs:\n${written}\nexpected:\n${expected}")
+  endif()
+endfunction()
 file(WRITE ${WORK_DIR}/CHANGELOG.md "# Changes
 
 Each release has an entry here.
@@ -41,8 +49,7 @@ write_changelog(${WORK_DIR}/CHANGELOG.md 1.0.2 2 ${WORK_DIR}/changelog status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the changelog was not written")
 endif()
-file(READ ${WORK_DIR}/changelog written)
-set(expected "sucet (1.0.2-2) unstable; urgency=medium
+expect_written(${WORK_DIR}/changelog "sucet (1.0.2-2) unstable; urgency=medium
 
   * A continued line that is not indented still belongs to its item.
 
@@ -62,10 +69,7 @@ sucet (1.0.0-1) unstable; urgency=medium
   * The first release.
 
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
-")
-if(NOT written STREQUAL expected)
-  message(FATAL_ERROR "the changelog differs:\n${written}\nexpected:\n${expected}")
-endif()
+" "the changelog")
 
 # A version without its entry is an error, not an empty changelog.
 write_changelog(${WORK_DIR}/CHANGELOG.md 1.0.3 1 ${WORK_DIR}/changelog-1.0.3 status)
@@ -90,8 +94,7 @@ write_changelog(${WORK_DIR}/CHANGELOG-unreleased.md 1.0.1~dev 1 ${WORK_DIR}/chan
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the development changelog was not written")
 endif()
-file(READ ${WORK_DIR}/changelog-dev written)
-set(expected "sucet (1.0.1~dev-1) unstable; urgency=medium
+expect_written(${WORK_DIR}/changelog-dev "sucet (1.0.1~dev-1) unstable; urgency=medium
 
   * Faster.
 
@@ -102,7 +105,4 @@ sucet (1.0.0-1) unstable; urgency=medium
   * The first release.
 
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
-")
-if(NOT written STREQUAL expected)
-  message(FATAL_ERROR "the development changelog differs:\n${written}\nexpected:\n${expected}")
-endif()
+" "the development changelog")
