@@ -14,18 +14,23 @@
 // can come just before it.
 //   SUCET_TERMINAL_FAULT=poll:N:OVERFLOW
 // makes the Nth poll overflow the stack, as a deep call would: the fault
-// comes with no room left for a handler on the stack.
+// comes with no room left for a handler on the stack; poll:N:DEEP makes
+// it sleep with under 2 KiB of the stack left, as at the end of a deep
+// call, where a signal's frame has no room; poll:N:ABORT makes it call
+// abort(), as a failed _FORTIFY_SOURCE check of poll's does.
 //   SUCET_TERMINAL_FAULT=read:N:TAKEN
 // makes the Nth read of a terminal find its input taken by another reader
 // (a pager, a second job): what the terminal holds is consumed, and the
 // read fails with EAGAIN, as the non-blocking read of the loser of that
-// race does; SUCET_TERMINAL_FAULT_NOTE=PATH has a line added to that file
-// when it happens.
+// race does. SUCET_TERMINAL_FAULT_NOTE=PATH has a line added to that file
+// each time a planned failure of tcgetattr or tcsetattr has happened, or
+// input has been taken.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,8 +39,11 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -49,6 +57,8 @@ struct planned_fault {
     bool taken = false;    // the input is taken by another reader
     bool late = false;     // the call comes back late
     bool overflow = false; // the call overflows the stack
+    bool abort = false;    // the call aborts the program
+    bool deep = false;     // the call sleeps at the end of the stack
 };
 
 planned_fault parse(const char* text)
@@ -76,6 +86,8 @@ planned_fault parse(const char* text)
     fault.taken = error == "TAKEN";
     fault.late = error == "LATE";
     fault.overflow = error == "OVERFLOW";
+    fault.abort = error == "ABORT";
+    fault.deep = error == "DEEP";
     fault.error = error == "EINTR" ? EINTR : fault.taken ? EAGAIN : EIO;
     return fault;
 }
@@ -84,6 +96,22 @@ const planned_fault& the_fault()
 {
     static const planned_fault planned = parse(std::getenv("SUCET_TERMINAL_FAULT"));
     return planned;
+}
+
+// Where SUCET_TERMINAL_FAULT_NOTE names a file, a line is added to it
+// each time a planned fault happens: the test's sign of how far the
+// program has got.
+void note_the_fault()
+{
+    const char* const path = std::getenv("SUCET_TERMINAL_FAULT_NOTE");
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)write(fd, "fault\n", 6);
+        close(fd);
+    }
 }
 
 // Whether this call, the next of its kind, is the one to fail.
@@ -106,21 +134,6 @@ int tcgetattr_calls = 0;
 int tcsetattr_calls = 0;
 int terminal_read_calls = 0;
 int interrupted_poll_calls = 0;
-
-// Where SUCET_TERMINAL_FAULT_NOTE names a file, a line is added to it when
-// the input has been taken: the test's sign that the program has read.
-void note_the_fault()
-{
-    const char* const path = std::getenv("SUCET_TERMINAL_FAULT_NOTE");
-    if (path == nullptr) {
-        return;
-    }
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)write(fd, "taken\n", 6);
-        close(fd);
-    }
-}
 
 // 100 ms, whatever signals come meanwhile, as a loaded machine may take.
 void wait_a_while()
@@ -146,7 +159,11 @@ bool is_terminal(int fd)
 extern "C" int tcgetattr(int __fd, termios* __termios_p) noexcept
 {
     static auto* const real = next_definition<int(int, termios*)>("tcgetattr");
-    return fails_now("tcgetattr", tcgetattr_calls) ? -1 : real(__fd, __termios_p);
+    if (fails_now("tcgetattr", tcgetattr_calls)) {
+        note_the_fault();
+        return -1;
+    }
+    return real(__fd, __termios_p);
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -155,6 +172,7 @@ extern "C" int tcsetattr(int __fd, int __optional_actions, const termios* __term
     static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
     if (fails_now("tcsetattr", tcsetattr_calls)) {
         if (!the_fault().late) {
+            note_the_fault();
             return -1;
         }
         wait_a_while();
@@ -225,13 +243,58 @@ int made_late(int result)
     return depth == 0 ? frame[0] : overflowing_call(depth - 1) + frame[1];
 }
 
-int overflows_when_planned()
+int overflows_or_aborts_when_planned()
 {
     static int poll_calls = 0;
-    if (the_fault().overflow && fails_now("poll", poll_calls)) {
+    if ((the_fault().overflow || the_fault().abort) && fails_now("poll", poll_calls)) {
+        if (the_fault().abort) {
+            std::abort();
+        }
         return overflowing_call(std::numeric_limits<int>::max());
     }
     return 0;
+}
+
+// The lowest address the stack may grow to: the end of its mapping less
+// its limit; 0 where either is unknown.
+std::uintptr_t stack_floor()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 0;
+    }
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("[stack]") != std::string::npos) {
+            const std::uintptr_t end = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+            return end - limit.rlim_cur;
+        }
+    }
+    return 0;
+}
+
+// Calls itself, 256 bytes a frame, until under 2 KiB of the stack are
+// left, and makes the call there.
+template <typename Call> [[gnu::noinline]] int at_the_stacks_end(std::uintptr_t floor, Call call)
+{
+    std::array<volatile char, 256> frame{};
+    frame[0] = 1;
+    if (reinterpret_cast<std::uintptr_t>(&frame) < floor + 2048) {
+        return call();
+    }
+    return at_the_stacks_end(floor, call) + frame[0] - 1;
+}
+
+template <typename Call> int deep_when_planned(Call call)
+{
+    static int poll_calls = 0;
+    if (the_fault().deep && fails_now("poll", poll_calls)) {
+        static const std::uintptr_t floor = stack_floor();
+        if (floor != 0) {
+            return at_the_stacks_end(floor, call);
+        }
+    }
+    return call();
 }
 
 } // namespace
@@ -254,8 +317,8 @@ extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set*
 extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)
 {
     static auto* const real = next_definition<int(pollfd*, nfds_t, int)>("poll");
-    (void)overflows_when_planned();
-    return made_late(real(__fds, __nfds, __timeout));
+    (void)overflows_or_aborts_when_planned();
+    return made_late(deep_when_planned([&] { return real(__fds, __nfds, __timeout); }));
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -263,6 +326,6 @@ extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned 
 {
     static auto* const real =
         next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
-    (void)overflows_when_planned();
-    return made_late(real(__fds, __nfds, __timeout, __fdslen));
+    (void)overflows_or_aborts_when_planned();
+    return made_late(deep_when_planned([&] { return real(__fds, __nfds, __timeout, __fdslen); }));
 }

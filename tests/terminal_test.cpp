@@ -651,6 +651,26 @@ std::vector<int> numbers_in(const std::string& path)
     return numbers;
 }
 
+// Waits until a file that a shim writes holds this many lines.
+bool wait_for_lines(const std::string& path, std::size_t count)
+{
+    const auto give_up = std::chrono::steady_clock::now() + test_support::patience;
+    for (;;) {
+        std::ifstream file(path);
+        std::size_t lines = 0;
+        for (std::string line; std::getline(file, line);) {
+            ++lines;
+        }
+        if (lines >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(test_support::poll_interval);
+    }
+}
+
 // In ticks, no sleep is longer than the tick (10 ms): a key waits no
 // longer than that to be seen.
 TEST_F(ProgramOnTerminal, TicksAreShort)
@@ -747,7 +767,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Faults, as if of the program's own making.
         signal_case{"SegmentationFault", SIGSEGV, ""}, signal_case{"BusError", SIGBUS, ""},
         signal_case{"IllegalInstruction", SIGILL, ""},
-        signal_case{"FloatingPointError", SIGFPE, ""}),
+        signal_case{"FloatingPointError", SIGFPE, ""}, signal_case{"BadSystemCall", SIGSYS, ""},
+        signal_case{"Trap", SIGTRAP, ""}),
     test_support::row_name);
 
 // A storm of SIGCONT, each a job-control signal that the wait looks into,
@@ -792,6 +813,166 @@ TEST_F(ProgramOnTerminal, StackOverflowInTheWaitPutsTheModeBackFirst)
     expect_end_by_with_the_mode_back(SIGSEGV);
 }
 
+// Many signals at once, however many, end the program by a fatal one with
+// the mode put back: the handlers take them one at a time, rather than a
+// frame each at once on the alternate stack, which would overflow it.
+// Sent while the program is stopped, they are all pending when it is
+// continued.
+struct signal_burst_case {
+    std::string name;
+    bool while_stopped;
+    std::vector<int> signals;
+    int ends_by; // or 0: by one of those sent
+};
+
+class SignalBurst : public ProgramOnTerminal,
+                    public testing::WithParamInterface<signal_burst_case> {};
+
+TEST_P(SignalBurst, EndsByAFatalOneWithTheModeBack)
+{
+    const signal_burst_case& test = GetParam();
+    // The faults' own way, as in SignalDuringWait; LeakSanitizer's check
+    // at exit can stall under many signals.
+    extra_environment_ = {"ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:"
+                          "handle_sigill=0:handle_sigfpe=0:handle_abort=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    if (test.while_stopped) {
+        kill(pid_, SIGSTOP);
+        ASSERT_TRUE(test_support::wait_until_stopped(pid_));
+    }
+    for (const int signal_number : test.signals) {
+        kill(pid_, signal_number);
+    }
+    if (test.while_stopped) {
+        kill(pid_, SIGCONT);
+    }
+    const exit_report report = wait_for_exit();
+    EXPECT_FALSE(report.exited);
+    if (test.ends_by != 0) {
+        EXPECT_EQ(report.signal, test.ends_by);
+    } else {
+        EXPECT_NE(std::find(test.signals.begin(), test.signals.end(), report.signal),
+                  test.signals.end())
+            << "ended by signal " << report.signal;
+    }
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+// The real-time signals from the lowest on, this many.
+std::vector<int> real_time_signals(int count)
+{
+    std::vector<int> signals;
+    for (int signal_number = SIGRTMIN; signal_number < SIGRTMIN + count; ++signal_number) {
+        signals.push_back(signal_number);
+    }
+    return signals;
+}
+
+// Every signal a process can catch, in order.
+std::vector<int> every_catchable_signal()
+{
+    std::vector<int> signals;
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+        if (signal_number != SIGKILL && signal_number != SIGSTOP &&
+            (signal_number < 32 || signal_number >= SIGRTMIN)) {
+            signals.push_back(signal_number);
+        }
+    }
+    return signals;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalBurst,
+                         testing::Values(signal_burst_case{"ThirtyRealTimeSignalsWhileStopped",
+                                                           true, real_time_signals(30), SIGRTMIN},
+                                         signal_burst_case{"EveryCatchableSignalWhileStopped", true,
+                                                           every_catchable_signal(), 0},
+                                         signal_burst_case{"EveryCatchableSignal", false,
+                                                           every_catchable_signal(), 0}),
+                         test_support::row_name);
+
+// abort() during the wait (a failed _FORTIFY_SOURCE check of poll's, a
+// failed assertion, std::terminate; here the shim's poll calls it) ends
+// the program by SIGABRT, with the mode put back first.
+TEST_F(ProgramOnTerminal, AbortInTheWaitPutsTheModeBackFirst)
+{
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=poll:1:ABORT",
+                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_abort=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    expect_end_by_with_the_mode_back(SIGABRT);
+}
+
+// Under the sanitizers, a fault in the wait still reaches their handler,
+// which reports it, after the mode is back: the guard hands it on to the
+// action that was there before, not to the default one.
+TEST_F(ProgramOnTerminal, AFaultInTheWaitStillGetsTheSanitizersReport)
+{
+    if (!test_support::sucet_uses_address_sanitizer()) {
+        GTEST_SKIP() << "a build without the sanitizers";
+    }
+    extra_environment_ = {"ASAN_OPTIONS=handle_segv=1:detect_leaks=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    kill(pid_, SIGSEGV);
+    EXPECT_TRUE(tty_.wait_for_screen("AddressSanitizer: SEGV"));
+    const exit_report report = wait_for_exit();
+    EXPECT_TRUE(report.exited) << "ended by signal " << report.signal << ", not by the report";
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+}
+
+// A Ctrl-Z whose put-back fails every try leaves the key mode in force as
+// far as the program knows (the stop itself is discarded: the program runs
+// as an orphaned process group), and a fault after it still puts the mode
+// it first found back.
+TEST_F(ProgramOnTerminal, AFaultAfterAFailedPutBackStillPutsTheModeBack)
+{
+    const std::string note = testing::TempDir() + "sucet-put-back-" + std::to_string(getpid());
+    unlink(note.c_str());
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=tcsetattr:2-9:EIO",
+                          "SUCET_TERMINAL_FAULT_NOTE=" + note,
+                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    tty_.type("\x1a");
+    const bool every_try_failed = wait_for_lines(note, 8);
+    unlink(note.c_str());
+    ASSERT_TRUE(every_try_failed) << "the put-back was not tried eight times";
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    kill(pid_, SIGSEGV);
+    expect_end_by_with_the_mode_back(SIGSEGV);
+}
+
+// A signal that comes while the wait sleeps at the very end of the stack
+// (the shim's poll sleeps with under 2 KiB left) is noted on the
+// alternate stack, as no signal's frame fits there, and ends the program
+// as usual.
+TEST_F(ProgramOnTerminal, ASignalAtTheEndOfTheStackIsNotedOnTheAlternateOne)
+{
+    stack_limit_ = 1024L * 1024;
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=poll:1:DEEP",
+                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    kill(pid_, SIGTERM);
+    expect_end_by_with_the_mode_back(SIGTERM);
+}
+
+// A real fault is the program's own even where its signal was ignored
+// when the program started: it ends the program, as the system makes it
+// do, with the mode put back first.
+TEST_F(ProgramOnTerminal, StackOverflowWithItsSignalIgnoredPutsTheModeBackFirst)
+{
+    ignored_signals_ = {SIGSEGV};
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=poll:1:OVERFLOW",
+                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    expect_end_by_with_the_mode_back(SIGSEGV);
+}
+
 // On a stack of 16 KiB (ulimit -s 16) the whole program runs, the wait
 // too, where poll watches the terminal and where it refuses to (select):
 // a key ends it with the mode put back.
@@ -821,6 +1002,23 @@ TEST_P(SmallStack, TheWaitEndsByAKeyWithTheModeBack)
     expect_exit_with_the_mode_back();
 }
 
+// Stopped on a small stack, ten signals, then continued: each is taken on
+// its own, and the first ends the program with the mode back.
+TEST_P(SmallStack, TenSignalsWhileStoppedEndItWithTheModeBack)
+{
+    extra_environment_ = GetParam().environment;
+    stack_limit_ = 16L * 1024;
+    ASSERT_NO_FATAL_FAILURE(start(false, "3 1 2 3 4 5 6\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    kill(pid_, SIGSTOP);
+    ASSERT_TRUE(test_support::wait_until_stopped(pid_));
+    for (const int signal_number : real_time_signals(10)) {
+        kill(pid_, signal_number);
+    }
+    kill(pid_, SIGCONT);
+    expect_end_by_with_the_mode_back(SIGRTMIN);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SmallStack,
                          testing::Values(small_stack_case{"WherePollWatchesTheTerminal", {}},
                                          small_stack_case{"WherePollRefusesTerminals",
@@ -843,6 +1041,8 @@ class IgnoredSignal : public ProgramOnTerminal,
 TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
 {
     ignored_signals_ = {GetParam().signal};
+    // The sanitizers' own handlers would take the faults' signals over.
+    extra_environment_ = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     kill(pid_, GetParam().signal);
@@ -852,7 +1052,12 @@ TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
 INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
                          testing::Values(ignored_signal_case{"HangUp", SIGHUP},
                                          ignored_signal_case{"InterruptAlone", SIGINT},
-                                         ignored_signal_case{"QuitAlone", SIGQUIT}),
+                                         ignored_signal_case{"QuitAlone", SIGQUIT},
+                                         // Sent by another process, a fault's signal
+                                         // is no fault of the program's.
+                                         ignored_signal_case{"SegmentationFault", SIGSEGV},
+                                         ignored_signal_case{"BusError", SIGBUS},
+                                         ignored_signal_case{"Abort", SIGABRT}),
                          test_support::row_name);
 
 // The result sent to a pipe (or a file) is not on the screen, and another

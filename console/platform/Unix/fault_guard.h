@@ -1,12 +1,16 @@
 #pragma once
 
 // Faults during the key wait on POSIX: while a fault_guard lives, a fault
-// of the program's own making (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS,
-// SIGTRAP), a stack overflow among them, puts the terminal's armed mode
-// back before it takes its course, as it would have without the guard
-// (the process ends by it, or a sanitizer reports it). The handler runs on
-// an alternate signal stack, which the key wait's signal notes use too, so
-// that a stack with no room left can still run it. One lives at a time.
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP), a stack overflow
+// among them, and SIGABRT (abort()) put the terminal's armed mode back
+// before they take their course, as they would have without the guard
+// (the process ends by it, or a sanitizer reports it); a real fault runs
+// again, so that a core dump shows its instruction. One of these signals
+// that was ignored when the program started stays ignored when another
+// process sends it; the program's own fault ends it all the same. The
+// handler runs on an alternate signal stack, which the key wait's signal
+// notes use too, so that a stack with no room left can still run it. One
+// lives at a time.
 
 #include <termios.h>
 

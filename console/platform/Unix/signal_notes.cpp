@@ -12,16 +12,16 @@
 namespace {
 
 // The signals the wait acts on, by what they mean to it. SIGKILL and
-// SIGSTOP cannot be caught; faults (SIGSEGV and the like) keep their
-// default action, as a handler that only notes one would loop on the fault
-// (fault_guard puts the mode back first).
+// SIGSTOP cannot be caught; faults (SIGSEGV and the like) and SIGABRT are
+// fault_guard's: a handler that only notes a fault would loop on it, and
+// abort() ends the process as soon as such a handler returns.
 constexpr int stop_signal = SIGTSTP; // Ctrl-Z
 // After these the process may have been moved to or from the background:
 // continued by fg or bg, or it touched the terminal from the background.
 constexpr int job_signals[] = {SIGCONT, SIGTTIN, SIGTTOU};
 // Asynchronous signals whose default action ends the process.
 constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE,
     SIGALRM,   SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
 #if defined(__linux__)
     SIGIO, // ends the process on Linux; elsewhere it is ignored by default
@@ -80,7 +80,11 @@ struct sigaction action_of(void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    // Every other signal waits while the handler runs: a burst of them
+    // (all that came while the process was stopped, say) is taken one
+    // frame at a time, rather than a frame each at once on the alternate
+    // stack, which would overflow it.
+    sigfillset(&action.sa_mask);
     // No SA_RESTART: a signal interrupts what the wait is doing.
     action.sa_flags = SA_ONSTACK;
     return action;
