@@ -15,7 +15,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 export CTEST_PARALLEL_LEVEL = $(JOBS)
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: help build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-coverage lint bench clean
+.PHONY: help build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-explore fuzz-coverage lint bench clean
 
 help:
 	@echo "make run            build the optimised program, build/release/sucet, and start it"
@@ -197,16 +197,33 @@ lint:
 	cmake --workflow --preset lint
 	tests/lint.sh build/lint
 
-FUZZ_SECONDS ?= 60
+# The gating run (make fuzz, in CI) decides the same way on every run of
+# one commit: a fixed number of runs, a seed that follows the commit, a
+# fresh folder for the inputs it finds, no reloading of that folder on a
+# timer, and the address space laid out the same each time (setarch -R),
+# as the reader's windows follow the buffers' addresses. About a minute on
+# one processor.
+FUZZ_RUNS ?= 200000
+FUZZ_SEED ?= $(shell commit=$$(git rev-parse --short=7 HEAD 2>/dev/null) && echo $$((16#$$commit)) || echo 1)
+FUZZ_SECONDS ?= 600
+FUZZER = build/fuzz/tests/fuzz/dialog_fuzzer
+FUZZ_FLAGS = -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 -reload=0
 
 # New inputs go to build/fuzz/corpus, findings to build/fuzz/findings;
 # the seed corpus in the repository is only read.
 fuzz:
 	cmake --workflow --preset fuzz
+	rm -rf build/fuzz/corpus
 	mkdir -p build/fuzz/corpus build/fuzz/findings
-	build/fuzz/tests/fuzz/dialog_fuzzer -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
+	setarch -R $(FUZZER) -seed=$(FUZZ_SEED) -runs=$(FUZZ_RUNS) $(FUZZ_FLAGS) \
 	    build/fuzz/corpus tests/fuzz/corpus
+
+# A longer exploration with a random seed, for FUZZ_SECONDS (600), outside
+# CI: what it finds is kept in build/fuzz/explored for the next one.
+fuzz-explore:
+	cmake --workflow --preset fuzz
+	mkdir -p build/fuzz/explored build/fuzz/findings
+	$(FUZZER) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) build/fuzz/explored tests/fuzz/corpus
 
 # The fuzzer built with clang's source coverage and run once over the seed
 # corpus, without fuzzing.

@@ -217,9 +217,11 @@ TEST(DialogInMemory, ReportsInputThatCannotBeRead)
 }
 
 // Each array that cannot be allocated is named; the third one is the sum.
+// Arrays of 16384 elements are 64 KiB, as the writer's output piece is.
 struct allocation_case {
     std::string name;
-    int skipped; // arrays of the count's size allocated before the failing one
+    std::uint32_t count;
+    test_support::dialog_allocation failing;
     std::string err;
 };
 
@@ -228,20 +230,33 @@ class ArrayAllocation : public testing::TestWithParam<allocation_case> {};
 TEST_P(ArrayAllocation, FailureIsReported)
 {
     const allocation_case& test = GetParam();
-    piecewise_source in("5 1 2 3 4 5 6 7 8 9 10\n", 1 << 20);
-    planned = {.array_size = 5 * sizeof(std::int32_t), .skipped = test.skipped};
+    std::string input = std::to_string(test.count) + "\n";
+    for (std::uint32_t element = 0; element < 2 * test.count; ++element) {
+        input += "1 ";
+    }
+    piecewise_source in(input, 1 << 20);
+    planned = {.failing = test.failing};
     const dialog_run run = run_in_memory(in);
     planned = {};
     EXPECT_EQ(run.err.str(), test.err);
     EXPECT_EQ(run.status, 1);
 }
 
+using test_support::dialog_allocation;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayAllocation,
     testing::Values(
-        allocation_case{"ArrayA", 0, "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
-        allocation_case{"ArrayB", 1, "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
-        allocation_case{"SumArray", 2, "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"}),
+        allocation_case{"ArrayA", 5, dialog_allocation::array_a,
+                        "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
+        allocation_case{"ArrayB", 5, dialog_allocation::array_b,
+                        "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
+        allocation_case{"SumArray", 5, dialog_allocation::sum,
+                        "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"},
+        allocation_case{"ArrayAOfTheOutputPiecesSize", 16384, dialog_allocation::array_a,
+                        "Chyba: nie je dost pamate pre 16384 prvkov pola a.\n"},
+        allocation_case{"ArrayBOfTheOutputPiecesSize", 16384, dialog_allocation::array_b,
+                        "Chyba: nie je dost pamate pre 16384 prvkov pola b.\n"}),
     test_support::row_name);
 
 // A large count is read and prompted for, and input that ends at once is
@@ -333,14 +348,14 @@ void expect_right_result(const fallback_case& test, const dialog_case& example,
                          const number_kernels& kernels)
 {
     SCOPED_TRACE(kernels.name);
-    // The writer's piece: 64 KiB, in one nothrow array allocation.
-    constexpr std::size_t output_piece_bytes = std::size_t{1} << 16;
     piecewise_source in(example.input, 1 << 20);
-    planned = {.array_size = test.output_piece_fails ? output_piece_bytes : 0,
+    planned = {.failing = test.output_piece_fails ? test_support::dialog_allocation::output_piece
+                                                  : test_support::dialog_allocation::none,
                .input_buffer = test.input_buffer_fails};
     const dialog_run run = run_in_memory(in, number_reader::default_capacity, kernels);
     EXPECT_FALSE(planned.input_buffer) << "the input buffer was not allocated as planned";
-    EXPECT_EQ(planned.array_size, 0U) << "the output piece was not allocated as planned";
+    EXPECT_EQ(planned.failing, test_support::dialog_allocation::none)
+        << "the output piece was not allocated as planned";
     planned = {};
     EXPECT_EQ(run.out.str(), example.out);
     EXPECT_EQ(run.status, 0);

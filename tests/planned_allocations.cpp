@@ -13,8 +13,10 @@ using test_support::planned;
 
 void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept
 {
-    if (planned.array_size != 0 && size == planned.array_size && planned.skipped-- == 0) {
-        planned.array_size = 0;
+    ++planned.made;
+    if (planned.failing != test_support::dialog_allocation::none &&
+        planned.made == static_cast<int>(planned.failing)) {
+        planned.failing = test_support::dialog_allocation::none;
         return nullptr;
     }
     if (planned.stand_in_for != 0 && size == planned.stand_in_for) {

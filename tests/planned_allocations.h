@@ -11,11 +11,17 @@
 
 namespace test_support {
 
+// The dialog's nothrow array allocations, numbered in the order in which
+// every run makes them: the writer's output piece, then the arrays a and
+// b, then the sum.
+enum class dialog_allocation { none, output_piece, array_a, array_b, sum };
+
 struct planned_allocations {
-    // The first nothrow array allocation of array_size bytes after skipped
-    // of them have succeeded fails; 0: none fails.
-    std::size_t array_size = 0;
-    int skipped = 0;
+    // This allocation fails, and the plan is then none; the allocations
+    // are told apart by their order, not by their size, which a count can
+    // make the same (16384 elements are 64 KiB, as the output piece is).
+    dialog_allocation failing = dialog_allocation::none;
+    int made = 0; // nothrow array allocations made under this plan
     // The reader's input buffer, the one aligned allocation, fails.
     bool input_buffer = false;
     // A small block of stand_in_bytes is handed out for an array of this

@@ -288,14 +288,15 @@ void check(std::string_view input, const run_setup& setup)
                           : memory_sink();
     memory_sink err;
     test_support::planned = {};
-    if (setup.fault == planted_fault::array) {
-        test_support::planned.array_size = array_bytes(input);
-        test_support::planned.skipped = static_cast<int>(setup.fault_at);
+    // Arrays of no elements take no memory, and never fail.
+    if (setup.fault == planted_fault::array && array_bytes(input) > 0) {
+        test_support::planned.failing = static_cast<test_support::dialog_allocation>(
+            static_cast<int>(test_support::dialog_allocation::array_a) +
+            static_cast<int>(setup.fault_at));
     }
     test_support::planned.input_buffer = setup.fault == planted_fault::input_buffer;
     if (setup.fault == planted_fault::output_piece) {
-        // The writer's piece of 64 KiB is the first array allocation.
-        test_support::planned.array_size = std::size_t{1} << 16;
+        test_support::planned.failing = test_support::dialog_allocation::output_piece;
     }
     if (array_bytes(input) > largest_allocated_count * sizeof(std::int32_t)) {
         test_support::planned.stand_in_for = array_bytes(input);

@@ -89,6 +89,10 @@ def seeds():
     # Later seeds draw from a generator of their own, so that adding them
     # leaves every earlier seed as it was.
     yield from kernel_path_seeds(random.Random(20261224))
+    # Arrays of 16384 elements are 64 KiB, the size of the writer's output
+    # piece: each planted failure still falls on the array it names.
+    for fault_at in range(3):
+        yield b"1 " + setup(9, 5, "array", fault_at, repeat_count=16384)
 
 
 KERNELS = 3  # on x86-64: portable, sse2, sse4.1 (fewer elsewhere, taken modulo)
