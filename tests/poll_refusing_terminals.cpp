@@ -1,13 +1,15 @@
 // A shim preloaded into the program (LD_PRELOAD) that makes poll answer as
 // macOS's does for a terminal: at once, with POLLNVAL for its descriptor,
 // whatever else is watched. Every other poll goes through to the C
-// library; where SUCET_POLL_TIMEOUT_NOTE names a file, a line with its
-// timeout (ms) is added to that file first.
+// library, and so does every select; where SUCET_POLL_TIMEOUT_NOTE names a
+// file, a line with the call's timeout is added to that file first: in
+// milliseconds, a select's rounded down, and -1 for none.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,4 +91,19 @@ extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned 
         next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
     return passed_on(refuse_terminals(__fds, __nfds), __timeout,
                      [&] { return real(__fds, __nfds, __timeout, __fdslen); });
+}
+
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set* __exceptfds,
+                      timeval* __timeout)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+{
+    static auto* const real =
+        next_definition<int(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
+    constexpr long microseconds_per_millisecond = 1000;
+    note_timeout(__timeout == nullptr
+                     ? -1
+                     : static_cast<int>(__timeout->tv_sec * 1000 +
+                                        __timeout->tv_usec / microseconds_per_millisecond));
+    return real(__nfds, __readfds, __writefds, __exceptfds, __timeout);
 }

@@ -558,88 +558,6 @@ TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForSignals)
     expect_end_by_with_the_mode_back(SIGTERM);
 }
 
-// Where poll refuses terminals, as macOS's does (the preloaded shim makes
-// Linux's answer so), the wait still sleeps until a key or a signal: in
-// select where the descriptors' numbers fit in its sets, else in ticks,
-// as with a parent that leaves 1,100 descriptors open.
-struct refusing_poll_case {
-    std::string name;
-    int leaked_descriptors;
-};
-
-class PollRefusingTerminals : public ProgramOnTerminal,
-                              public testing::WithParamInterface<refusing_poll_case> {
-protected:
-    void start_waiting()
-    {
-        extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS,
-                              "ASAN_OPTIONS=verify_asan_link_order=0"};
-        leaked_descriptors_ = GetParam().leaked_descriptors;
-        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-        ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
-    }
-};
-
-// A spin would use the whole 2 s; the wait uses a few milliseconds.
-TEST_P(PollRefusingTerminals, SleepsUntilAKey)
-{
-    ASSERT_NO_FATAL_FAILURE(start_waiting());
-    const auto before = test_support::processor_time(pid_);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto after = test_support::processor_time(pid_);
-    ASSERT_TRUE(before && after);
-    EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
-        << "the wait spun for " << (*after - *before).count() << " ms of 2000";
-    tty_.type("k");
-    expect_exit_with_the_mode_back();
-}
-
-TEST_P(PollRefusingTerminals, TakesAPasteAsOnePress)
-{
-    ASSERT_NO_FATAL_FAILURE(start_waiting());
-    const std::string paste = std::string(20000, 'p') + "\n";
-    EXPECT_EQ(tty_.paste(paste), paste.size()) << "the paste was not taken in";
-    EXPECT_EQ(wait_for_exit().exit_status, 0);
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
-    EXPECT_EQ(tty_.unread_input(), "");
-}
-
-// A slow paste, a byte every 40 ms for a second, is one press; the wait
-// sleeps between its bytes rather than spinning for the quiet pause.
-TEST_P(PollRefusingTerminals, SleepsThroughASlowPaste)
-{
-    ASSERT_NO_FATAL_FAILURE(start_waiting());
-    const auto before = test_support::processor_time(pid_);
-    (void)tty_.type_apart(std::string(25, 'p'), std::chrono::milliseconds(40));
-    const auto after = test_support::processor_time(pid_);
-    ASSERT_TRUE(before && after);
-    EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
-        << "the paste took " << (*after - *before).count() << " ms of processor time";
-    EXPECT_EQ(wait_for_exit().exit_status, 0);
-}
-
-TEST_P(PollRefusingTerminals, EndsByASignal)
-{
-    ASSERT_NO_FATAL_FAILURE(start_waiting());
-    kill(pid_, SIGTERM);
-    expect_end_by_with_the_mode_back(SIGTERM);
-}
-
-// A signal that comes just before the wait goes into select (the shim
-// makes select start late) wakes it at once through the pipe.
-TEST_F(ProgramOnTerminal, ASignalJustBeforeSelectWakesIt)
-{
-    extra_environment_ = {
-        std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS + " " + SUCET_TERMINAL_FAULTS,
-        "SUCET_TERMINAL_FAULT=select:1:LATE", "ASAN_OPTIONS=verify_asan_link_order=0"};
-    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    ASSERT_TRUE(tty_.wait_for_key_mode());
-    ASSERT_TRUE(test_support::wait_until_in_call(pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
-        << "select was not made late";
-    kill(pid_, SIGTERM);
-    expect_end_by_with_the_mode_back(SIGTERM);
-}
-
 // The numbers in a file, one a line.
 std::vector<int> numbers_in(const std::string& path)
 {
@@ -669,6 +587,105 @@ bool wait_for_lines(const std::string& path, std::size_t count)
         }
         std::this_thread::sleep_for(test_support::poll_interval);
     }
+}
+
+// Where poll refuses terminals, as macOS's does (the preloaded shim makes
+// Linux's answer so), the wait still sleeps until a key or a signal: in
+// select where the descriptors' numbers fit in its sets, else in ticks,
+// as with a parent that leaves 1,100 descriptors open.
+struct refusing_poll_case {
+    std::string name;
+    int leaked_descriptors;
+};
+
+class PollRefusingTerminals : public ProgramOnTerminal,
+                              public testing::WithParamInterface<refusing_poll_case> {
+protected:
+    void start_waiting()
+    {
+        unlink(timeout_note_.c_str());
+        extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS,
+                              "SUCET_POLL_TIMEOUT_NOTE=" + timeout_note_,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"};
+        leaked_descriptors_ = GetParam().leaked_descriptors;
+        ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+        ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    }
+
+    void TearDown() override
+    {
+        ProgramOnTerminal::TearDown();
+        unlink(timeout_note_.c_str());
+    }
+
+    // Where the shim notes the timeout of every sleep that it lets through.
+    std::string timeout_note_ =
+        testing::TempDir() + "sucet-timeouts-" + std::to_string(getpid()) + "-" + GetParam().name;
+};
+
+// A spin would use the whole 2 s; the wait uses a few milliseconds.
+TEST_P(PollRefusingTerminals, SleepsUntilAKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    const auto before = test_support::processor_time(pid_);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto after = test_support::processor_time(pid_);
+    ASSERT_TRUE(before && after);
+    EXPECT_LT(*after - *before, std::chrono::milliseconds(100))
+        << "the wait spun for " << (*after - *before).count() << " ms of 2000";
+    tty_.type("k");
+    expect_exit_with_the_mode_back();
+}
+
+TEST_P(PollRefusingTerminals, TakesAPasteAsOnePress)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    const std::string paste = std::string(20000, 'p') + "\n";
+    EXPECT_EQ(tty_.paste(paste), paste.size()) << "the paste was not taken in";
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    EXPECT_EQ(tty_.unread_input(), "");
+}
+
+// A slow paste, a byte every 40 ms for a second, is one press; the wait
+// sleeps between its bytes rather than spinning for the quiet pause: the
+// shim notes every sleep's timeout, and none is shorter than a
+// millisecond (a timeout given in microseconds where milliseconds are
+// meant would be).
+TEST_P(PollRefusingTerminals, SleepsThroughASlowPaste)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    (void)tty_.type_apart(std::string(25, 'p'), std::chrono::milliseconds(40));
+    EXPECT_EQ(wait_for_exit().exit_status, 0);
+    const std::vector<int> timeouts = numbers_in(timeout_note_);
+    EXPECT_TRUE(std::any_of(timeouts.begin(), timeouts.end(), [](int timeout_ms) {
+        return timeout_ms >= 0;
+    })) << "no sleep with a timeout during the paste";
+    EXPECT_TRUE(std::all_of(timeouts.begin(), timeouts.end(), [](int timeout_ms) {
+        return timeout_ms == -1 || timeout_ms >= 1;
+    })) << "a sleep shorter than a millisecond";
+}
+
+TEST_P(PollRefusingTerminals, EndsByASignal)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting());
+    kill(pid_, SIGTERM);
+    expect_end_by_with_the_mode_back(SIGTERM);
+}
+
+// A signal that comes just before the wait goes into select (the shim
+// makes select start late) wakes it at once through the pipe.
+TEST_F(ProgramOnTerminal, ASignalJustBeforeSelectWakesIt)
+{
+    extra_environment_ = {
+        std::string("LD_PRELOAD=") + SUCET_POLL_REFUSING_TERMINALS + " " + SUCET_TERMINAL_FAULTS,
+        "SUCET_TERMINAL_FAULT=select:1:LATE", "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_TRUE(tty_.wait_for_key_mode());
+    ASSERT_TRUE(test_support::wait_until_in_call(pid_, {SYS_clock_nanosleep, SYS_nanosleep}))
+        << "select was not made late";
+    kill(pid_, SIGTERM);
+    expect_end_by_with_the_mode_back(SIGTERM);
 }
 
 // In ticks, no sleep is longer than the tick (10 ms): a key waits no
