@@ -75,9 +75,6 @@ void read_numbers(benchmark::State& state)
     }
     const std::string text = numbers_of_kind(static_cast<int>(state.range(1)));
     std::vector<std::int32_t> values(count);
-#if SUCET_KERNELS_X86
-    const std::uint64_t handed_on_before = avx512_windows_handed_on;
-#endif
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
         const char* cursor = text.data() + kernels::room_before_input;
         std::int32_t* out = values.data();
@@ -94,11 +91,13 @@ void read_numbers(benchmark::State& state)
 #if SUCET_KERNELS_X86
     // The share of windows the AVX-512 reader left to the SSE4.1 loop: a
     // reader that handed on every one would read as right, only slower.
-    if (kernels == &avx512_number_kernels && state.iterations() > 0) {
+    if (kernels == &avx512_number_kernels) {
         const std::size_t windows = text.size() / kernels::window_size;
         state.counters["handed_on"] =
-            static_cast<double>(avx512_windows_handed_on - handed_on_before) /
-            (static_cast<double>(state.iterations()) * static_cast<double>(windows));
+            static_cast<double>(avx512_windows_handed_on(text.data() + kernels::room_before_input,
+                                                         text.data() + text.size(), values.data(),
+                                                         values.data() + values.size())) /
+            static_cast<double>(windows);
     }
 #endif
 }

@@ -69,13 +69,18 @@ struct window_case {
 
 const std::string tail(192, ' ');
 
+// The reader goes two windows a step, and a step may start anywhere in
+// a window: the places of a value run over three windows, so that it
+// meets every seam of a step's two.
+constexpr std::size_t places = 3 * kernels::window_size;
+
 // Tokens of every length from 1 to 40 (leading zeros before up to ten
-// digits, signed or not), at every place of a window.
+// digits, signed or not), at every place of three windows.
 std::vector<input> every_length_at_every_place()
 {
     std::vector<input> inputs;
     for (std::size_t length = 1; length <= 40; ++length) {
-        for (std::size_t place = 0; place < 64; ++place) {
+        for (std::size_t place = 0; place < places; ++place) {
             for (const std::string sign : {"", "-", "+"}) {
                 const std::string digits =
                     std::string("2147483647").substr(0, std::min<std::size_t>(length, 10));
@@ -104,19 +109,27 @@ std::vector<input> whitespace_kinds()
     return inputs;
 }
 
-// The range's ends and one past them, signed and not, among short numbers;
-// numbers whose digits past the last sixteen are not all zeros.
+// The range's ends and one past them, signed and not, after none to seven
+// short numbers (a step reads eight long ones at a time); numbers whose
+// digits before the last sixteen are not all zeros; a 17-digit one; and
+// one of 100 characters, longer than a window.
 std::vector<input> signs_and_limits()
 {
     std::vector<input> inputs;
-    for (const std::string value :
-         {"2147483647", "-2147483648", "+2147483647", "2147483648", "-2147483649", "-0", "+0",
-          "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647",
-          "10000000000000000005", "-0000010000000000000001"}) {
-        for (std::size_t place = 0; place < 64; ++place) {
-            std::string text(place, ' ');
-            text.append("1 22 333 ").append(value).append(" 4444").append(tail);
-            inputs.push_back({text, 1000});
+    for (const std::string& value : std::vector<std::string>{
+             "2147483647", "-2147483648", "+2147483647", "2147483648", "-2147483649", "-0", "+0",
+             "9999999999", "-", "+", "--1", "+-1", "1-", "00000000000000002147483647",
+             "10000000000000000005", "-0000010000000000000001", "10000000000000000",
+             "-" + std::string(98, '0') + "5"}) {
+        for (std::size_t shorts = 0; shorts < 8; ++shorts) {
+            for (std::size_t place = 0; place < 2 * kernels::window_size; ++place) {
+                std::string text(place, ' ');
+                for (std::size_t short_number = 0; short_number < shorts; ++short_number) {
+                    text.append(std::to_string(short_number * 37 % 1000)).append(" ");
+                }
+                text.append(value).append(" 8 -4 4444").append(tail);
+                inputs.push_back({text, 1000});
+            }
         }
     }
     return inputs;
@@ -192,11 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Avx512Windows,
                          test_support::row_name);
 
 // A reader that handed every window on would pass every test of its
-// output: the share of windows it reads itself shows that it does not.
-TEST(Avx512Reader, ReadsCommonWindowsItself)
+// output: the share of windows it reads itself shows that it does not,
+// whatever the whitespace between the numbers.
+struct common_windows_case {
+    std::string name;
+    std::string space;
+};
+
+class Avx512Reader : public testing::TestWithParam<common_windows_case> {};
+
+TEST_P(Avx512Reader, ReadsCommonWindowsItself)
 {
-    const number_kernels* const avx512 = supported("avx512");
-    if (avx512 == nullptr) {
+    if (supported("avx512") == nullptr) {
         GTEST_SKIP() << "this processor lacks AVX-512 (F, BW, VL, VBMI, VBMI2) or BMI";
     }
     std::mt19937 random(5); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same numbers each run
@@ -211,16 +231,24 @@ TEST(Avx512Reader, ReadsCommonWindowsItself)
         std::string text;
         const std::size_t count = 10'000;
         for (std::size_t number = 0; number < count; ++number) {
-            text += kind() + (number % 10 == 9 ? "\n" : " ");
+            text += kind() + (number % 10 == 9 ? "\n" : GetParam().space);
         }
-        const std::uint64_t before = avx512_windows_handed_on;
-        const reading read = read_with(*avx512, text + tail, count);
-        const std::uint64_t handed_on = avx512_windows_handed_on - before;
-        EXPECT_EQ(read.values.size(), count);
+        const std::string buffer = std::string(kernels::room_before_input, ' ') + text + tail;
+        std::vector<std::int32_t> values(count);
+        const std::size_t handed_on = avx512_windows_handed_on(
+            buffer.data() + kernels::room_before_input, buffer.data() + buffer.size(),
+            values.data(), values.data() + count);
+        EXPECT_EQ(values, read_with(*supported("avx512"), text + tail, count).values);
         EXPECT_LE(handed_on * 100, text.size() / kernels::window_size)
             << handed_on << " windows of " << text.size() / kernels::window_size << " handed on";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Avx512Reader,
+                         testing::Values(common_windows_case{"Blanks", " "},
+                                         common_windows_case{"LineEndsOfWindows", "\r\n"},
+                                         common_windows_case{"DoubleBlanks", "  "}),
+                         test_support::row_name);
 
 } // namespace
 

@@ -500,6 +500,13 @@ TEST_P(NumberKernels, WriteNumbersLikeToChars)
          {expected.size() + kernels::write_numbers_room, std::size_t{100}}) {
         EXPECT_EQ(written_in_pieces(kernels(), values, room), expected) << "room of " << room;
     }
+    // Blocks of eight of the longest numbers, blanks and signs and all, in
+    // every room where a block of them meets the end of the piece.
+    const std::vector<std::int32_t> longest(64, std::numeric_limits<std::int32_t>::min());
+    for (std::size_t room = 100; room <= 140; ++room) {
+        EXPECT_EQ(written_in_pieces(kernels(), longest, room), standard_written(longest))
+            << "room of " << room;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Supported, NumberKernels, testing::ValuesIn(supported_kernels()),

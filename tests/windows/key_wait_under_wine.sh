@@ -138,11 +138,13 @@ type_apart() {
     done
 }
 
-# Waits up to 10 s for the status line; prints the milliseconds it took.
+# Waits up to 10 s for the status, wherever it stands on its line (after a
+# key echoed before the wait had the console's mode, say); prints the
+# milliseconds it took.
 ms_until_status() {
     local start=$1
     for _ in $(seq 1000); do
-        if pane | grep -q '^\[status 0\]'; then
+        if pane | grep -q '\[status 0\]'; then
             echo $(($(now_ms) - start))
             return 0
         fi
@@ -198,7 +200,12 @@ endless_keys_are_cut_off() {
         wait "$typist" 2>/dev/null || true
         gap=$(cat "$longest_gap")
         rm -f "$longest_gap" "$longest_gap.new"
-        if [[ -z $took ]]; then
+        if pane | grep -q '^x'; then
+            # The first keys came before the wait had the console's mode,
+            # and the console echoed them: the round proves nothing.
+            echo "held up: $scenario (keys before the wait), again"
+            continue
+        elif [[ -z $took ]]; then
             fail "the wait did not end while keys kept coming"
         elif ((took > 5000)); then
             # Keys come for far longer than that: the wait did not cut them off.

@@ -57,8 +57,6 @@
 #include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/sse41_ops.h"
 
-std::uint64_t avx512_windows_handed_on = 0;
-
 namespace {
 
 // Bytes 0 to 63, and per lane of a token: which token (the lane's number),
@@ -503,7 +501,6 @@ struct avx512_ops : kernels::sse41_ops {
     {
         return ::read_window_pair(window, end, next, out, last);
     }
-    static void window_handed_on() { ++avx512_windows_handed_on; }
 };
 
 } // namespace
@@ -513,6 +510,14 @@ const number_kernels avx512_number_kernels = {
     kernels::read_windows<avx512_ops>,
     avx512_write_numbers,
 };
+
+std::size_t avx512_windows_handed_on(const char* cursor, const char* end, std::int32_t* out,
+                                     const std::int32_t* last)
+{
+    kernels::windows_counted windows;
+    (void)kernels::read_windows_counting<avx512_ops>(cursor, end, out, last, windows);
+    return windows.windows;
+}
 
 #if defined(__clang__)
 #pragma clang attribute pop

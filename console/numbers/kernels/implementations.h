@@ -15,9 +15,13 @@ extern const number_kernels portable_number_kernels;
 extern const number_kernels sse2_number_kernels;
 extern const number_kernels sse41_number_kernels;
 extern const number_kernels avx512_number_kernels;
-// How many windows the AVX-512 reader has handed to the SSE4.1 loop: the
-// tests' sign that its own way reads the common ones.
-extern std::uint64_t avx512_windows_handed_on;
+// How many windows the AVX-512 reader hands to the SSE4.1 loop as it
+// reads the input from cursor to end, as read_windows does, until the
+// values from out to last are read or it stops: the tests' and the
+// benchmark's sign that its own way reads the common windows. Only where
+// the processor runs the AVX-512 kernels; the program never calls it.
+std::size_t avx512_windows_handed_on(const char* cursor, const char* end, std::int32_t* out,
+                                     const std::int32_t* last);
 #endif
 #if defined(SUCET_SIMD) && (defined(__aarch64__) || defined(_M_ARM64))
 #define SUCET_KERNELS_NEON 1

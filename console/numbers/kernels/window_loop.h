@@ -180,20 +180,29 @@ read_window(const char* window, const char*& next, std::int32_t*& out, const std
 // And where it has it, read_window_pair(window, end, next, out, last):
 // every token that ends in the two windows from window on, where both lie
 // before end, at once: true, or false with nothing taken, where they are
-// for the loop above, which then reads the first (counted by
-// window_handed_on()).
+// for the loop above, which then reads the first.
 template <typename Ops>
 concept reads_window_pairs = requires(const char* window, const char*& next, std::int32_t*& out)
 {
     {
         Ops::read_window_pair(window, window, next, out, out)
         } -> std::same_as<bool>;
-    Ops::window_handed_on();
 };
 
-template <window_ops Ops>
-token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
-                           const std::int32_t* last)
+// What the loop tells of the windows that a pair reader hands on: nothing,
+// as the program reads; or their number, for the tests and the benchmark.
+struct windows_uncounted {
+    void handed_on() {}
+};
+
+struct windows_counted {
+    std::size_t windows = 0;
+    void handed_on() { ++windows; }
+};
+
+template <window_ops Ops, typename Windows>
+token_outcome read_windows_counting(const char*& cursor, const char* end, std::int32_t*& out,
+                                    const std::int32_t* last, Windows& windows)
 {
     // Locals, held in registers: through the references, every store of an
     // element would make the compiler store and load them again.
@@ -205,7 +214,7 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
             if (Ops::read_window_pair(at, end, at, to, last)) {
                 continue;
             }
-            Ops::window_handed_on();
+            windows.handed_on();
         }
         outcome = read_window<Ops>(at, at, to, last);
         if (outcome != token_outcome::read) {
@@ -215,6 +224,14 @@ token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& 
     cursor = at;
     out = to;
     return outcome;
+}
+
+template <window_ops Ops>
+token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
+                           const std::int32_t* last)
+{
+    windows_uncounted windows;
+    return read_windows_counting<Ops>(cursor, end, out, last, windows);
 }
 
 } // namespace
