@@ -98,9 +98,10 @@ $(ZIG):
 	rm -rf build/zig-download
 
 # The optimised x86-64 program and its unit tests on older processors:
-# without SSE4.1 (core2duo), and with SSE4.1 but not SSE4.2 (Penryn). The
+# without SSE4.1 (core2duo), with SSE4.1 but not SSE4.2 (Penryn), and with
+# SSE4.2 but no XSAVE, where XGETBV is an illegal instruction (Nehalem). The
 # huge-page tests read the kernel's view of the process, which is qemu's.
-X86_64_CPUS = core2duo Penryn
+X86_64_CPUS = core2duo Penryn Nehalem
 
 cross-x86-64-cpus: cross-pipe-tests
 	cmake --preset x86-64-cpus $(WERROR)

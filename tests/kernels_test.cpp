@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "boundary_values.h"
+#include "case_names.h"
+#include "console/numbers/kernels/implementations.h"
+#include "console/numbers/kernels/x86_features.h"
 #include "console/numbers/number_reader.h"
 #include "kernel_names.h"
 #include "memory_streams.h"
@@ -540,3 +543,64 @@ TEST(KernelChoice, IsTheBestTheProcessorRuns)
 }
 
 } // namespace
+
+#if SUCET_KERNELS_X86
+namespace {
+
+using test_support::PrintTo;
+
+// The x86-64 kernels' needs, checked bit by bit: with every bit found they
+// are met, and with any one bit that a kernel needs cleared (one of its
+// instructions hidden, say, or its registers not saved by the system),
+// they are not.
+struct kernel_needs_case {
+    std::string name;
+    x86::features needs;
+};
+
+class X86KernelNeeds : public testing::TestWithParam<kernel_needs_case> {};
+
+TEST_P(X86KernelNeeds, AreMetOnlyWithEveryBit)
+{
+    const x86::features& needs = GetParam().needs;
+    const x86::features everything = {~0U, ~0U, ~0U, ~0U, ~std::uint64_t{0}};
+    EXPECT_TRUE(x86::has_all(everything, needs));
+    // Each field of the features, and each needed bit in it.
+    const auto each_needed_bit = [&](auto x86::features::*field) {
+        for (unsigned bit = 0; bit < 64; ++bit) {
+            const auto mask = static_cast<decltype(needs.*field)>(std::uint64_t{1} << bit);
+            if (bit >= 8 * sizeof(needs.*field) || (needs.*field & mask) == 0) {
+                continue;
+            }
+            x86::features found = everything;
+            found.*field &= ~mask;
+            EXPECT_FALSE(x86::has_all(found, needs)) << "bit " << bit << " cleared";
+        }
+    };
+    each_needed_bit(&x86::features::leaf1_ecx);
+    each_needed_bit(&x86::features::leaf7_ebx);
+    each_needed_bit(&x86::features::leaf7_ecx);
+    each_needed_bit(&x86::features::extended_ecx);
+    each_needed_bit(&x86::features::xcr0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, X86KernelNeeds,
+                         testing::Values(kernel_needs_case{"Sse41", x86::sse41_kernels_need},
+                                         kernel_needs_case{"Avx512", x86::avx512_kernels_need}),
+                         test_support::row_name);
+
+// The needs name every feature that the kernels' files are built for, by
+// the bits that the processors' manuals give them.
+TEST(X86KernelNeeds, NameEveryTargetFeature)
+{
+    EXPECT_EQ(x86::sse41_kernels_need.leaf1_ecx, (1U << 9) | (1U << 19));
+    const x86::features& avx512 = x86::avx512_kernels_need;
+    EXPECT_EQ(avx512.leaf1_ecx, (1U << 9) | (1U << 19) | (1U << 23) | (1U << 27) | (1U << 28));
+    EXPECT_EQ(avx512.leaf7_ebx,
+              (1U << 3) | (1U << 5) | (1U << 8) | (1U << 16) | (1U << 30) | (1U << 31));
+    EXPECT_EQ(avx512.leaf7_ecx, (1U << 1) | (1U << 6));
+    EXPECT_EQ(avx512.extended_ecx, 1U << 5);
+    EXPECT_EQ(avx512.xcr0, 0xe6U);
+}
+} // namespace
+#endif

@@ -22,7 +22,8 @@
 
 #if SUCET_KERNELS_X86
 
-// Every header that is not the kernels' own comes before the target region.
+// Every header that is not the kernels' own comes before the target region
+// (target_region.h).
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <smmintrin.h>
@@ -38,16 +39,12 @@
 
 #include "console/numbers/elements.h"
 #include "console/numbers/kernels/sse2_spaces.h"
+#include "console/numbers/kernels/target_region.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(                                                                      \
-    __attribute__((target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"     \
-                          "avx512vbmi,avx512vbmi2"))),                                             \
-    apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi," \
-                   "avx512vbmi2")
+// As x86_features.h's avx512_kernels_need.
+SUCET_TARGET_REGION_BEGIN("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"
+                          "avx512vbmi,avx512vbmi2")
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 takes the masked intrinsics' undefined first operands for values
 // used before they are set (its bug 105593): false warnings, in this file.
 #pragma GCC diagnostic push
@@ -519,11 +516,9 @@ std::size_t avx512_windows_handed_on(const char* cursor, const char* end, std::i
     return windows.windows;
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
 #endif
+SUCET_TARGET_REGION_END
 
 #endif

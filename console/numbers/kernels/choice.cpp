@@ -7,10 +7,13 @@
 #include "console/numbers/kernels/implementations.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
 #if SUCET_KERNELS_X86
+#include "console/numbers/kernels/x86_features.h"
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #else
@@ -18,96 +21,97 @@
 #endif
 #endif
 
+#if SUCET_KERNELS_X86
 namespace {
 
-#if SUCET_KERNELS_X86
-// Asked of the processor itself (cpuid leaf 1, whose ECX has SSSE3 in bit
-// 9 and SSE4.1 in bit 19), so that no compiler runtime's table of CPU
-// features is needed: some toolchains have none (zig's Darwin and musl
-// targets), and MSVC none that __builtin_cpu_supports reads.
+// The four registers of cpuid's answer for a leaf (and subleaf), or
+// zeros where the processor has no such leaf. Asked of the processor
+// itself, so that no compiler runtime's table of CPU features is needed:
+// some toolchains have none (zig's Darwin and musl targets), and MSVC
+// none that __builtin_cpu_supports reads.
+struct cpuid_registers {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+};
+
+cpuid_registers cpuid(unsigned leaf, unsigned subleaf = 0)
+{
+    cpuid_registers answer;
+#if defined(_MSC_VER) && !defined(__clang__)
+    int registers[4] = {};
+    __cpuid(registers, static_cast<int>(leaf & 0x80000000U));
+    if (static_cast<unsigned>(registers[0]) < leaf) {
+        return answer;
+    }
+    __cpuidex(registers, static_cast<int>(leaf), static_cast<int>(subleaf));
+    answer = {static_cast<unsigned>(registers[0]), static_cast<unsigned>(registers[1]),
+              static_cast<unsigned>(registers[2]), static_cast<unsigned>(registers[3])};
+#else
+    if (__get_cpuid_max(leaf & 0x80000000U, nullptr) < leaf) {
+        return answer;
+    }
+    __cpuid_count(leaf, subleaf, answer.eax, answer.ebx, answer.ecx, answer.edx);
+#endif
+    return answer;
+}
+
+// XCR0, the register state that the system saves on a switch. XGETBV is
+// an illegal instruction where the system has not enabled it (OSXSAVE
+// clear), so it is read only after that check.
+std::uint64_t read_xcr0()
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _xgetbv(0);
+#else
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return static_cast<std::uint64_t>(high) << 32 | low;
+#endif
+}
+
+} // namespace
+
+namespace x86 {
+
+features read_features()
+{
+    const cpuid_registers leaf1 = cpuid(1);
+    const cpuid_registers leaf7 = cpuid(7);
+    const cpuid_registers extended = cpuid(0x80000001U);
+    return {leaf1.ecx, leaf7.ebx, leaf7.ecx, extended.ecx,
+            (leaf1.ecx & leaf1_ecx::osxsave) != 0 ? read_xcr0() : 0};
+}
+
+bool has_all(const features& found, const features& needed)
+{
+    return (found.leaf1_ecx & needed.leaf1_ecx) == needed.leaf1_ecx &&
+           (found.leaf7_ebx & needed.leaf7_ebx) == needed.leaf7_ebx &&
+           (found.leaf7_ecx & needed.leaf7_ecx) == needed.leaf7_ecx &&
+           (found.extended_ecx & needed.extended_ecx) == needed.extended_ecx &&
+           (found.xcr0 & needed.xcr0) == needed.xcr0;
+}
+
+} // namespace x86
+
+namespace {
+
 bool has_sse41()
 {
-    constexpr unsigned ssse3_bit = 1U << 9;
-    constexpr unsigned sse41_bit = 1U << 19;
-#if defined(_MSC_VER) && !defined(__clang__)
-    int registers[4] = {};
-    __cpuid(registers, 1);
-    const auto ecx = static_cast<unsigned>(registers[2]);
-#else
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
-    }
-#endif
-    return (ecx & ssse3_bit) != 0 && (ecx & sse41_bit) != 0;
+    return x86::has_all(x86::read_features(), x86::sse41_kernels_need);
 }
-#endif
 
-#if SUCET_KERNELS_X86
-// AVX-512 F, BW, VL, VBMI and VBMI2 (cpuid leaf 7: EBX bits 16, 30, 31;
-// ECX bits 1 and 6), BMI1 and BMI2 (leaf 7, EBX bits 3 and 8), POPCNT
-// (leaf 1, ECX bit 23) and LZCNT (leaf 0x80000001, ECX bit 5), and a system
-// that saves the vector registers and masks on a switch: OSXSAVE (leaf 1,
-// ECX bit 27), then XCR0's SSE, AVX, opmask and both halves of ZMM state
-// (bits 1, 2, 5, 6 and 7). The same path on Windows.
 bool has_avx512()
 {
-    constexpr unsigned popcnt_bit = 1U << 23;
-    constexpr unsigned osxsave_bit = 1U << 27;
-    constexpr unsigned lzcnt_bit = 1U << 5;
-    constexpr unsigned leaf7_ebx_bits = 1U << 3 | 1U << 8 | 1U << 16 | 1U << 30 | 1U << 31;
-    constexpr unsigned leaf7_ecx_bits = 1U << 1 | 1U << 6;
-    constexpr unsigned long long saved_state = 0xe6;
-#if defined(_MSC_VER) && !defined(__clang__)
-    int registers[4] = {};
-    __cpuid(registers, 0);
-    if (registers[0] < 7) {
-        return false;
-    }
-    __cpuid(registers, 1);
-    const auto leaf1_ecx = static_cast<unsigned>(registers[2]);
-    __cpuidex(registers, 7, 0);
-    const auto ebx = static_cast<unsigned>(registers[1]);
-    const auto ecx = static_cast<unsigned>(registers[2]);
-    if ((leaf1_ecx & (popcnt_bit | osxsave_bit)) != (popcnt_bit | osxsave_bit)) {
-        return false;
-    }
-    __cpuid(registers, static_cast<int>(0x80000000U));
-    if (static_cast<unsigned>(registers[0]) < 0x80000001U) {
-        return false;
-    }
-    __cpuid(registers, static_cast<int>(0x80000001U));
-    const auto extended_ecx = static_cast<unsigned>(registers[2]);
-    const unsigned long long xcr0 = _xgetbv(0);
-#else
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 ||
-        (ecx & (popcnt_bit | osxsave_bit)) != (popcnt_bit | osxsave_bit) ||
-        __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
-    }
-    unsigned extended_eax = 0;
-    unsigned extended_ebx = 0;
-    unsigned extended_ecx = 0;
-    unsigned extended_edx = 0;
-    if (__get_cpuid(0x80000001U, &extended_eax, &extended_ebx, &extended_ecx, &extended_edx) == 0) {
-        return false;
-    }
-    unsigned xcr0_low = 0;
-    unsigned xcr0_high = 0;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    const unsigned long long xcr0 = static_cast<unsigned long long>(xcr0_high) << 32 | xcr0_low;
-#endif
-    return (ebx & leaf7_ebx_bits) == leaf7_ebx_bits && (ecx & leaf7_ecx_bits) == leaf7_ecx_bits &&
-           (extended_ecx & lzcnt_bit) != 0 && (xcr0 & saved_state) == saved_state;
+    return x86::has_all(x86::read_features(), x86::avx512_kernels_need);
 }
+
+} // namespace
 #endif
+
+namespace {
 
 bool always()
 {

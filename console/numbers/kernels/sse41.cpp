@@ -11,7 +11,8 @@
 
 #if SUCET_KERNELS_X86
 
-// Every header that is not the kernels' own comes before the target region.
+// Every header that is not the kernels' own comes before the target region
+// (target_region.h).
 #include <emmintrin.h>
 #include <smmintrin.h>
 #include <tmmintrin.h>
@@ -26,13 +27,10 @@
 
 #include "console/numbers/elements.h"
 #include "console/numbers/kernels/sse2_spaces.h"
+#include "console/numbers/kernels/target_region.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3,sse4.1"))), apply_to = function)
-#elif defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("ssse3,sse4.1")
-#endif
+// As x86_features.h's sse41_kernels_need.
+SUCET_TARGET_REGION_BEGIN("ssse3,sse4.1")
 
 #include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/sse41_ops.h"
@@ -117,10 +115,6 @@ const number_kernels sse41_number_kernels = {
     kernels::write_numbers_in_blocks<kernels::sse41_blocks>,
 };
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#elif defined(__GNUC__)
-#pragma GCC pop_options
-#endif
+SUCET_TARGET_REGION_END
 
 #endif
