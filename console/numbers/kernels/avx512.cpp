@@ -144,13 +144,20 @@ __m512i lane_digits(const pair_tokens& tokens, const std::array<std::int8_t, 64>
                                           at, tokens.digits.second);
 }
 
+// The weights that put digits together, by pairs of lanes (the lower-
+// addressed first, in the low half): two digits as 10a + b (bytes), two
+// pairs as 100a + b, two fours as 10^4 a + b (16-bit lanes).
+constexpr std::int16_t tens_and_ones = 1 << 8 | 10;
+constexpr std::int32_t hundreds_and_ones = 1 << 16 | 100;
+constexpr std::int32_t ten_thousands_and_ones = 1 << 16 | 10'000;
+
 // Tokens of one to four characters, sixteen to a register.
 void read_short_tokens(const pair_tokens& tokens, std::int32_t* out)
 {
     for (int first = 0; first < tokens.count; first += 16) {
         const __m512i digits = lane_digits(tokens, token_of_four, place_in_four, first, 0);
-        const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
-        const __m512i values = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+        const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(tens_and_ones));
+        const __m512i values = _mm512_madd_epi16(pairs, _mm512_set1_epi32(hundreds_and_ones));
         const auto negative = static_cast<__mmask16>(tokens.negative >> first);
         const __m512i signed_values =
             _mm512_mask_sub_epi32(values, negative, _mm512_setzero_si512(), values);
@@ -164,10 +171,10 @@ void read_short_tokens(const pair_tokens& tokens, std::int32_t* out)
 // half of its lane: pairs, fours, eights of digits, then sixteen.
 __m512i sixteen_digit_values(__m512i digits)
 {
-    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
-    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-    const __m512i eights =
-        _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(tens_and_ones));
+    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(hundreds_and_ones));
+    const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours),
+                                             _mm512_set1_epi32(ten_thousands_and_ones));
     return _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)),
                             _mm512_srli_epi64(eights, 32));
 }
@@ -228,84 +235,162 @@ __m512i joined(__m512i first, int first_count, __m512i second)
                                         second);
 }
 
+// The whitespace of a pair of windows and where its tokens end and start,
+// bit i of a mask for byte i of its window. On a window's first sixteen
+// bytes, bit 0 (the first byte) on the left:
+//   bytes      1 2 _ - 3 _ _ 4 5 6 _ + 7 _ 8 _
+//   spaces     0 0 1 0 0 1 1 0 0 0 1 0 0 1 0 1
+//   ends       0 0 1 0 0 1 0 0 0 0 1 0 0 1 0 1   whitespace right after a token
+//   starts     1 0 0 1 0 0 0 1 0 0 0 1 0 0 1 0   a token's first byte
+// The second window's first byte follows the first's last (carried).
+// Only complete tokens count: those that end in the pair; the next pair
+// starts after its last whitespace, with the token that runs past it.
+struct pair_bits {
+    mask_pair spaces;
+    mask_pair ends;
+    mask_pair starts;    // of the complete tokens
+    mask_pair in_tokens; // every byte of the complete tokens
+    int first_count;     // tokens that end in the first window
+    int count;           // tokens that end in the pair
+    int complete;        // bytes up to the pair's last whitespace
+};
+
+// The whitespace, the ends and their counts: all that decides whether the
+// pair is read here.
+pair_bits token_ends(const window_pair& bytes)
+{
+    pair_bits bits{};
+    bits.spaces = {space_mask(bytes.first), space_mask(bytes.second)};
+    const std::uint64_t carried = bits.spaces.first >> 63;
+    bits.ends = {bits.spaces.first & ~bits.spaces.first << 1,
+                 bits.spaces.second & ~(bits.spaces.second << 1 | carried)};
+    bits.first_count = std::popcount(bits.ends.first);
+    bits.count = bits.first_count + std::popcount(bits.ends.second);
+    return bits;
+}
+
+// Then the complete tokens' bytes and starts.
+void find_starts(pair_bits& bits)
+{
+    const std::uint64_t carried = bits.spaces.first >> 63;
+    bits.complete =
+        bits.spaces.second != 0
+            ? static_cast<int>(2 * kernels::window_size) - std::countl_zero(bits.spaces.second)
+            : static_cast<int>(kernels::window_size) - std::countl_zero(bits.spaces.first);
+    bits.in_tokens = first_bits(mask_pair{~bits.spaces.first, ~bits.spaces.second}, bits.complete);
+    bits.starts = {bits.in_tokens.first & (bits.spaces.first << 1 | 1),
+                   bits.in_tokens.second & (bits.spaces.second << 1 | carried)};
+}
+
+// The signs at the tokens' starts: the minus signs, and all of them.
+struct pair_signs {
+    mask_pair minus;
+    mask_pair any;
+};
+
+pair_signs signs_of(const window_pair& bytes, const pair_bits& bits)
+{
+    const auto sign_at = [](__m512i window_bytes, std::uint64_t window_starts, char sign) {
+        return _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8(sign));
+    };
+    const mask_pair minus = {sign_at(bytes.first, bits.starts.first, '-'),
+                             sign_at(bytes.second, bits.starts.second, '-')};
+    return {minus,
+            {minus.first | sign_at(bytes.first, bits.starts.first, '+'),
+             minus.second | sign_at(bytes.second, bits.starts.second, '+')}};
+}
+
+// Every byte of a token a digit, but a sign at its start that is not all
+// of it. Two compares a window: the bytes of the tokens that are no digit
+// must be exactly the signs, and no sign may be followed by an end.
+//   bytes        - 5 _ + 1 2 _ - _ 7 _ 1 x _
+//   no digit     1 0 0 1 0 0 0 1 0 0 0 0 1 0   within tokens
+//   signs        1 0 0 1 0 0 0 1 0 0 0 0 0 0   "x" is no sign: refused
+//   ends >> 1    0 1 0 0 0 1 0 1 0 1 0 0 1 0   the "-" alone at 7: refused
+bool only_digits_and_signs(const window_pair& digits, const pair_bits& bits,
+                           const pair_signs& signs)
+{
+    const __m512i nine = _mm512_set1_epi8(9);
+    return _mm512_mask_cmpgt_epu8_mask(bits.in_tokens.first, digits.first, nine) ==
+               signs.any.first &&
+           _mm512_mask_cmpgt_epu8_mask(bits.in_tokens.second, digits.second, nine) ==
+               signs.any.second &&
+           (signs.any.first & (bits.ends.first >> 1 | bits.ends.second << 63)) == 0 &&
+           (signs.any.second & bits.ends.second >> 1) == 0;
+}
+
+// The tokens for the lanes: the digits without their signs, the ends and
+// starts as byte numbers of the pair (a token may start in the first
+// window and end in the second), and a bit for each negative token.
+pair_tokens gather_tokens(const window_pair& digits, const pair_bits& bits, const pair_signs& signs)
+{
+    const int second_from = static_cast<int>(kernels::window_size);
+    const int first_starts = std::popcount(bits.starts.first);
+    return {
+        {_mm512_maskz_mov_epi8(bits.in_tokens.first & ~signs.any.first, digits.first),
+         _mm512_maskz_mov_epi8(bits.in_tokens.second & ~signs.any.second, digits.second)},
+        joined(byte_numbers_of(bits.ends.first, 0), bits.first_count,
+               byte_numbers_of(bits.ends.second, second_from)),
+        joined(byte_numbers_of(bits.starts.first, 0), first_starts,
+               byte_numbers_of(bits.starts.second, second_from)),
+        // pext keeps the minus bits at the starts, one bit a token, in order.
+        _pext_u64(signs.minus.first, bits.starts.first) |
+            (_pext_u64(signs.minus.second, bits.starts.second) << first_starts),
+        bits.count,
+    };
+}
+
+// The longest token a lane of four characters holds, and of sixteen.
+constexpr int short_token_length = 4;
+constexpr int sixteen_digits = 16;
+
+// The tokens' values by their longest: all up to four characters, or all
+// up to 32 (with the zeros before the last sixteen checked); false where
+// one is longer, or out of range.
+bool read_tokens(const pair_tokens& tokens, std::int32_t* out)
+{
+    const __m512i lengths = _mm512_sub_epi8(tokens.stops, tokens.starts);
+    const std::uint64_t counted = first_bits(~std::uint64_t{0}, tokens.count);
+    const auto any_longer_than = [&](int length) {
+        return _mm512_mask_cmpgt_epu8_mask(counted, lengths,
+                                           _mm512_set1_epi8(static_cast<char>(length))) != 0;
+    };
+    if (any_longer_than(kernels::longest_token_in_view)) {
+        return false;
+    }
+    if (!any_longer_than(short_token_length)) {
+        read_short_tokens(tokens, out);
+        return true;
+    }
+    return read_long_tokens(tokens, any_longer_than(sixteen_digits), out);
+}
+
 // Every token that ends in the two windows, at once; false, with nothing
-// taken, where they are for the SSE4.1 loop.
-bool read_window_pair(const char* window, const char* end, const char*& next, std::int32_t*& out,
-                      const std::int32_t* last)
+// taken, where they are for the SSE4.1 loop. Inlined into the loop, whose
+// hot path it is.
+[[gnu::always_inline]] inline bool read_window_pair(const char* window, const char* end,
+                                                    const char*& next, std::int32_t*& out,
+                                                    const std::int32_t* last)
 {
     if (end - window < static_cast<std::ptrdiff_t>(2 * kernels::window_size)) {
         return false; // the last window in view
     }
     const window_pair bytes = {_mm512_loadu_si512(window),
                                _mm512_loadu_si512(window + kernels::window_size)};
-    const mask_pair spaces = {space_mask(bytes.first), space_mask(bytes.second)};
-    // Whitespace after a token, and a token's first character.
-    const std::uint64_t carried = spaces.first >> 63;
-    const mask_pair ends = {spaces.first & ~spaces.first << 1,
-                            spaces.second & ~(spaces.second << 1 | carried)};
-    const int first_count = std::popcount(ends.first);
-    const int count = first_count + std::popcount(ends.second);
-    if (count == 0 || last - out <= count) {
+    pair_bits bits = token_ends(bytes);
+    if (bits.count == 0 || last - out <= bits.count) {
         return false; // a token that fills a window, or the array's end
     }
-    // The next pair starts with the token that runs past this one, if any:
-    // after the last whitespace.
-    const int complete =
-        spaces.second != 0
-            ? static_cast<int>(2 * kernels::window_size) - std::countl_zero(spaces.second)
-            : static_cast<int>(kernels::window_size) - std::countl_zero(spaces.first);
-    const mask_pair in_tokens = first_bits(mask_pair{~spaces.first, ~spaces.second}, complete);
-    const mask_pair starts = {in_tokens.first & (spaces.first << 1 | 1),
-                              in_tokens.second & (spaces.second << 1 | carried)};
-    // Every byte of a token a digit, but a sign at its start that is not
-    // all of it.
-    const auto sign_at = [](__m512i window_bytes, std::uint64_t window_starts, char sign) {
-        return _mm512_mask_cmpeq_epi8_mask(window_starts, window_bytes, _mm512_set1_epi8(sign));
-    };
-    const mask_pair minus = {sign_at(bytes.first, starts.first, '-'),
-                             sign_at(bytes.second, starts.second, '-')};
-    const mask_pair signs = {minus.first | sign_at(bytes.first, starts.first, '+'),
-                             minus.second | sign_at(bytes.second, starts.second, '+')};
+    find_starts(bits);
     const window_pair digits = {_mm512_sub_epi8(bytes.first, _mm512_set1_epi8('0')),
                                 _mm512_sub_epi8(bytes.second, _mm512_set1_epi8('0'))};
-    if (_mm512_mask_cmpgt_epu8_mask(in_tokens.first, digits.first, _mm512_set1_epi8(9)) !=
-            signs.first ||
-        _mm512_mask_cmpgt_epu8_mask(in_tokens.second, digits.second, _mm512_set1_epi8(9)) !=
-            signs.second ||
-        (signs.first & (ends.first >> 1 | ends.second << 63)) != 0 ||
-        (signs.second & ends.second >> 1) != 0) {
+    const pair_signs signs = signs_of(bytes, bits);
+    if (!only_digits_and_signs(digits, bits, signs) ||
+        !read_tokens(gather_tokens(digits, bits, signs), out)) {
         return false;
     }
-    const int second_from = static_cast<int>(kernels::window_size);
-    // A token may start in the first window and end in the second.
-    const int first_starts = std::popcount(starts.first);
-    const pair_tokens tokens = {
-        {_mm512_maskz_mov_epi8(in_tokens.first & ~signs.first, digits.first),
-         _mm512_maskz_mov_epi8(in_tokens.second & ~signs.second, digits.second)},
-        joined(byte_numbers_of(ends.first, 0), first_count,
-               byte_numbers_of(ends.second, second_from)),
-        joined(byte_numbers_of(starts.first, 0), first_starts,
-               byte_numbers_of(starts.second, second_from)),
-        // A bit for each token, set where it starts with a minus sign.
-        _pext_u64(minus.first, starts.first) |
-            (_pext_u64(minus.second, starts.second) << first_starts),
-        count,
-    };
-    const __m512i lengths = _mm512_sub_epi8(tokens.stops, tokens.starts);
-    const std::uint64_t counted = first_bits(~std::uint64_t{0}, count);
-    if (_mm512_mask_cmpgt_epu8_mask(counted, lengths,
-                                    _mm512_set1_epi8(kernels::longest_token_in_view)) != 0) {
-        return false;
-    }
-    if (_mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(4)) == 0) {
-        read_short_tokens(tokens, out);
-    } else if (!read_long_tokens(
-                   tokens, _mm512_mask_cmpgt_epu8_mask(counted, lengths, _mm512_set1_epi8(16)) != 0,
-                   out)) {
-        return false;
-    }
-    out += count;
-    next = window + complete;
+    out += bits.count;
+    next = window + bits.complete;
     return true;
 }
 
@@ -339,6 +424,51 @@ struct avx512_blocks {
     static void write_large_block(char*& out, const std::int32_t* values);
 };
 
+// Division by a constant as a multiplication: m * reciprocal(d, shift) >>
+// shift is m / d, rounded down, for every m below `below`, where the
+// reciprocal's excess over 2^shift / d, times m, stays under one.
+constexpr std::uint64_t reciprocal(std::uint64_t divisor, int shift)
+{
+    return ((std::uint64_t{1} << shift) + divisor - 1) / divisor;
+}
+
+constexpr bool exact_below(std::uint64_t divisor, int shift, std::uint64_t below)
+{
+    const std::uint64_t excess = reciprocal(divisor, shift) * divisor - (std::uint64_t{1} << shift);
+    return excess * below <= (std::uint64_t{1} << shift);
+}
+
+// four_digits' two steps, one constant of four 16-bit lanes each, the
+// lowest lane first. The first step takes the high half of 4n times
+// 2^16 * s / (4d), about n * s / d; the second, of that times 2^16 / s,
+// divides by s again, which leaves n / d exact for every n below 10^4
+// (the writer's tests try them all):
+//   lane          0       1       2       3
+//   d             1000    100     10      1
+//   s             2^9     2^5     2^3     2^1
+//   first step    8389    5243    13108   32768
+//   second step   128     2048    8192    32768
+//   gives         n/1000  n/100   n/10    n
+constexpr std::uint64_t four_lanes(std::uint64_t lane0, std::uint64_t lane1, std::uint64_t lane2,
+                                   std::uint64_t lane3)
+{
+    return lane0 | lane1 << 16 | lane2 << 32 | lane3 << 48;
+}
+
+constexpr std::uint64_t first_step(std::uint64_t divisor, std::uint64_t scale)
+{
+    return (std::uint64_t{1} << 16) * scale / (4 * divisor) +
+           ((std::uint64_t{1} << 16) * scale % (4 * divisor) != 0 ? 1 : 0);
+}
+
+constexpr std::uint64_t leading_first_step =
+    four_lanes(first_step(1000, 1 << 9), first_step(100, 1 << 5), first_step(10, 1 << 3),
+               first_step(1, 1 << 1));
+constexpr std::uint64_t leading_second_step =
+    four_lanes((1 << 16) >> 9, (1 << 16) >> 5, (1 << 16) >> 3, (1 << 16) >> 1);
+static_assert(leading_first_step == 0x8000'3334'147b'20c5U);
+static_assert(leading_second_step == 0x8000'2000'0800'0080U);
+
 // The four digits of each 64-bit lane's number below 10^4, one to each of
 // its 16-bit lanes, the first digit first.
 __m512i four_digits(__m512i below_10000)
@@ -353,18 +483,24 @@ __m512i four_digits(__m512i below_10000)
     // n / 1000, n / 100, n / 10 and n, one to a lane.
     const __m512i leading = _mm512_mulhi_epu16(
         _mm512_mulhi_epu16(times_four,
-                           _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'3334'147b'20c5U))),
-        _mm512_set1_epi64(static_cast<std::int64_t>(0x8000'2000'0800'0080)));
+                           _mm512_set1_epi64(static_cast<std::int64_t>(leading_first_step))),
+        _mm512_set1_epi64(static_cast<std::int64_t>(leading_second_step)));
     // Less ten times the lane before: the one digit each adds.
     return _mm512_sub_epi16(
         leading, _mm512_slli_epi64(_mm512_mullo_epi16(leading, _mm512_set1_epi16(10)), 16));
 }
 
-// A slot's byte from each place of the digits (d: the two registers of
-// four digits, the remainder's first halves then its second halves, of
-// two numbers per 16-byte lane after packing) and of the fronts (f: the
-// quotient's two digits, a blank, a minus sign, in each number's 64-bit
-// lane), for the four numbers from the first on.
+// A number's slot, its sixteen bytes before the squeeze:
+//   place   0      1      2   3    4   5   6   7    8   9   10  11   12-15
+//   holds   blank  minus  q1  q0   u3  u2  u1  u0   l3  l2  l1  l0   unused
+// q the two digits of the quotient by 10^8, u the four of the remainder's
+// upper half (its quotient by 10^4) and l those of its lower half. The
+// slots' bytes are picked (vpermi2b) from two registers: 0 to 63 the
+// digits, where each 16-byte lane holds two numbers, u of the first, u of
+// the second, l of the first, l of the second, four bytes each; 64 to 127
+// the fronts, each number's 64-bit lane holding q1, q0, a blank and a
+// minus sign. slot_source gives, for the four numbers from the first on,
+// where each byte of their slots comes from.
 constexpr int slot_source(int number, int place)
 {
     const int front = 64 + 8 * number;
@@ -455,25 +591,38 @@ void avx512_blocks::write_small_block(char*& out, const std::int32_t* values)
     out += length + 1;
 }
 
+// The large block's divisions: a magnitude (up to 2^31) by 10^8, the
+// remainder (below 10^8) by 10^4, the quotient (up to 21) by 10; each
+// reciprocal a 32-bit multiplier, as vpmuludq takes.
+constexpr int by_10e8_shift = 57;
+constexpr std::int64_t by_10e8 = reciprocal(100'000'000, by_10e8_shift);
+static_assert(exact_below(100'000'000, by_10e8_shift, std::uint64_t{1} << 32) &&
+              by_10e8 < std::int64_t{1} << 32);
+constexpr int by_10e4_shift = 45;
+constexpr std::int64_t by_10e4 = reciprocal(10'000, by_10e4_shift);
+static_assert(exact_below(10'000, by_10e4_shift, 100'000'000) && by_10e4 < std::int64_t{1} << 32);
+constexpr int by_10_shift = 11;
+constexpr std::int64_t by_10 = reciprocal(10, by_10_shift);
+static_assert(exact_below(10, by_10_shift, 100));
+
 void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
 {
     const __m256i numbers = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
     const __m512i magnitude = _mm512_cvtepu32_epi64(_mm256_abs_epi32(numbers));
     const auto negative =
         static_cast<unsigned>(_mm256_cmplt_epi32_mask(numbers, _mm256_setzero_si256()));
-    // Quotient and remainder by 10^8: m * ceil(2^57 / 10^8) >> 57 is exact
-    // for every 32-bit m; the remainder's halves by 10^4 likewise, by
-    // ceil(2^45 / 10^4).
+    // Quotient and remainder by 10^8, then the remainder's halves by 10^4,
+    // and the quotient's two digits, each by a multiplication.
     const __m512i high =
-        _mm512_srli_epi64(_mm512_mul_epu32(magnitude, _mm512_set1_epi64(1441151881)), 57);
+        _mm512_srli_epi64(_mm512_mul_epu32(magnitude, _mm512_set1_epi64(by_10e8)), by_10e8_shift);
     const __m512i low =
         _mm512_sub_epi64(magnitude, _mm512_mul_epu32(high, _mm512_set1_epi64(100'000'000)));
     const __m512i upper =
-        _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(3518437209)), 45);
+        _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(by_10e4)), by_10e4_shift);
     const __m512i lower = _mm512_sub_epi64(low, _mm512_mul_epu32(upper, _mm512_set1_epi64(10'000)));
     const __m512i digits = _mm512_packus_epi16(four_digits(upper), four_digits(lower));
-    // The quotient (0 to 42) as two digits: q / 10 is q * 205 >> 11.
-    const __m512i tens = _mm512_srli_epi64(_mm512_mul_epu32(high, _mm512_set1_epi64(205)), 11);
+    const __m512i tens =
+        _mm512_srli_epi64(_mm512_mul_epu32(high, _mm512_set1_epi64(by_10)), by_10_shift);
     const __m512i ones = _mm512_sub_epi64(high, _mm512_mul_epu32(tens, _mm512_set1_epi64(10)));
     const __m512i fronts = _mm512_or_si512(_mm512_or_si512(tens, _mm512_slli_epi64(ones, 8)),
                                            _mm512_set1_epi64(' ' << 16 | '-' << 24));
@@ -493,8 +642,9 @@ std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int
 
 // The SSE4.1 loop's operations, with two windows at a time first.
 struct avx512_ops : kernels::sse41_ops {
-    static bool read_window_pair(const char* window, const char* end, const char*& next,
-                                 std::int32_t*& out, const std::int32_t* last)
+    [[gnu::always_inline]] static bool read_window_pair(const char* window, const char* end,
+                                                        const char*& next, std::int32_t*& out,
+                                                        const std::int32_t* last)
     {
         return ::read_window_pair(window, end, next, out, last);
     }
@@ -511,9 +661,9 @@ const number_kernels avx512_number_kernels = {
 std::size_t avx512_windows_handed_on(const char* cursor, const char* end, std::int32_t* out,
                                      const std::int32_t* last)
 {
-    kernels::windows_counted windows;
-    (void)kernels::read_windows_counting<avx512_ops>(cursor, end, out, last, windows);
-    return windows.windows;
+    std::size_t handed_on = 0;
+    (void)kernels::read_windows_counting<avx512_ops>(cursor, end, out, last, &handed_on);
+    return handed_on;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

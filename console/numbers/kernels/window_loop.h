@@ -189,20 +189,13 @@ concept reads_window_pairs = requires(const char* window, const char*& next, std
         } -> std::same_as<bool>;
 };
 
-// What the loop tells of the windows that a pair reader hands on: nothing,
-// as the program reads; or their number, for the tests and the benchmark.
-struct windows_uncounted {
-    void handed_on() {}
-};
-
-struct windows_counted {
-    std::size_t windows = 0;
-    void handed_on() { ++windows; }
-};
-
-template <window_ops Ops, typename Windows>
+// Where handed_on is given, it counts the windows that a pair reader hands
+// to the loop above, for the tests and the benchmark; the program gives
+// none. (A count in a pointer rather than a type of its own: one copy of
+// the loop, whose hot path the compiler then inlines whole.)
+template <window_ops Ops>
 token_outcome read_windows_counting(const char*& cursor, const char* end, std::int32_t*& out,
-                                    const std::int32_t* last, Windows& windows)
+                                    const std::int32_t* last, std::size_t* handed_on)
 {
     // Locals, held in registers: through the references, every store of an
     // element would make the compiler store and load them again.
@@ -214,7 +207,9 @@ token_outcome read_windows_counting(const char*& cursor, const char* end, std::i
             if (Ops::read_window_pair(at, end, at, to, last)) {
                 continue;
             }
-            windows.handed_on();
+            if (handed_on != nullptr) {
+                ++*handed_on;
+            }
         }
         outcome = read_window<Ops>(at, at, to, last);
         if (outcome != token_outcome::read) {
@@ -230,8 +225,7 @@ template <window_ops Ops>
 token_outcome read_windows(const char*& cursor, const char* end, std::int32_t*& out,
                            const std::int32_t* last)
 {
-    windows_uncounted windows;
-    return read_windows_counting<Ops>(cursor, end, out, last, windows);
+    return read_windows_counting<Ops>(cursor, end, out, last, nullptr);
 }
 
 } // namespace
