@@ -147,6 +147,7 @@ cross-windows-arm64: $(ZIG)
 	file build/windows-arm64/sucet.exe
 	file build/windows-arm64/sucet.exe | grep -q 'PE32+ executable (console) Aarch64'
 	cmp build/windows-arm64/sucet.exe build/windows-arm64-again/sucet.exe
+	tests/windows/pe_time_stamp_test.sh build/windows-arm64/sucet.exe
 	grep -q neon build/windows-arm64/sucet.exe
 	strings -el build/windows-arm64/sucet.exe | grep -qx "$(VERSION)"
 
@@ -162,6 +163,7 @@ $(addprefix cross-,$(CROSS_LINUX)): cross-%: cross-pipe-tests
 
 windows:
 	cmake --workflow --preset windows
+	tests/windows/pe_time_stamp_test.sh build/windows/sucet.exe
 	cmake --preset test $(WERROR)
 	cmake --build --preset test -j $(JOBS) --target pipe_tests
 	tests/windows/run_under_wine.sh build/windows/sucet.exe build/test/tests/pipe_tests
