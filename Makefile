@@ -34,8 +34,14 @@ help:
 	@echo "make bench          the program's speed against a plain from_chars/to_chars one"
 	@echo "make clean          remove build/"
 
+# Each everyday step first checks what it needs of the system and, on
+# Debian or Ubuntu, installs what is missing (tools/needs.sh; not with
+# SUCET_NO_INSTALL=1, as for a packager's build).
+NEEDS = tools/needs.sh
+
 # CMake's own progress shows; make run then starts the program.
 build:
+	@$(NEEDS) build
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target sucet
 
@@ -57,7 +63,11 @@ deb:
 	umask 022 && cmake --workflow --preset package
 	tests/package_test.sh build/package
 
-test test-libcxx test-release:
+test test-release:
+	@$(NEEDS) build test
+	cmake --workflow --preset $@
+
+test-libcxx:
 	cmake --workflow --preset $@
 
 # Cross builds, one target each; make cross runs them all. The pipe tests
