@@ -41,7 +41,7 @@ NEEDS = tools/needs.sh
 
 # CMake's own progress shows; make run then starts the program.
 build:
-	@$(NEEDS) build
+	@$(NEEDS) --for "make $(MAKECMDGOALS)" build
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target sucet
 
@@ -64,7 +64,7 @@ deb:
 	tests/package_test.sh build/package
 
 test test-release:
-	@$(NEEDS) build test
+	@$(NEEDS) --for "make $@" build test
 	cmake --workflow --preset $@
 
 test-libcxx:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the everyday steps need of the system, checked before they start, and
 # on Debian or Ubuntu installed where missing:
-#   tools/needs.sh STEP...          check STEP's needs (build, test), install the missing
-#   tools/needs.sh --list STEP...   print STEP's Debian packages, one line
+#   tools/needs.sh --for "make test" STEP...   check STEP's needs (build, test), install the missing
+#   tools/needs.sh --list STEP...              print STEP's Debian packages, one line
 # make run and make build check "build"; make test "build test"; .ci/run
 # takes the list and adds the packages of its further checks. Where all
 # is there, nothing is said or done. SUCET_NO_INSTALL=1 skips it all, for
@@ -14,14 +14,14 @@ set -euo pipefail
 # Homebrew's formula (- where macOS has it already), and what it is for.
 needs_table() {
     cat <<'TABLE'
-build cmake        command:cmake        cmake      CMake, which drives the build
+build cmake        command:cmake        cmake      CMake to drive the build
 build make         command:make         -          make
 build g++          command:c++          -          a C++20 compiler
-test  libgtest-dev header:gtest/gtest.h googletest GoogleTest, the tests' framework
-test  python3      command:python3      python     Python 3, for the benchmark's smoke test
-test  dash         command:dash         dash       dash, for the job-control tests
-test  zsh          command:zsh          -          zsh, for the job-control tests
-test  file         command:file         -          file, for the packager's-flags test
+test  libgtest-dev header:gtest/gtest.h googletest GoogleTest for the tests
+test  python3      command:python3      python     Python 3 for the benchmark's smoke test
+test  dash         command:dash         dash       dash for the job-control tests
+test  zsh          command:zsh          -          zsh for the job-control tests
+test  file         command:file         -          file for the packager's-flags test
 TABLE
 }
 
@@ -50,8 +50,11 @@ if [[ ${1:-} == --list ]]; then
     exit 0
 fi
 [[ -z ${SUCET_NO_INSTALL:-} ]] || exit 0
-
 steps="$*"
+if [[ ${1:-} == --for ]]; then
+    steps=$2
+    shift 2
+fi
 packages=() formulas=() purposes=()
 while read -r _ package probe formula purpose; do
     if command -v dpkg-query >/dev/null 2>&1; then
@@ -66,28 +69,29 @@ while read -r _ package probe formula purpose; do
 done < <(needs_of "$@")
 ((${#packages[@]} > 0)) || exit 0
 
-what=$(IFS=,; echo "${purposes[*]}" | sed 's/,/, /g')
+what=$(printf '%s, ' "${purposes[@]}")
+what=${what%, }
 if command -v apt-get >/dev/null 2>&1; then
     sudo=()
     if [[ $(id -u) -ne 0 ]]; then
         if ! command -v sudo >/dev/null 2>&1; then
-            echo "make $steps needs ${packages[*]} ($what), and installing them needs root:" >&2
+            echo "$steps needs ${packages[*]} ($what), and installing them needs root:" >&2
             echo "    apt-get install ${packages[*]}" >&2
             exit 1
         fi
         sudo=(sudo)
     fi
-    echo "make $steps: installing ${packages[*]} with apt-get (${what})"
+    echo "$steps: installing ${packages[*]} with apt-get (${what})"
     if "${sudo[@]}" apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
             "${packages[@]}" >/dev/null; then
         exit 0
     fi
-    echo "make $steps needs ${packages[*]} ($what), and apt-get could not install them:" >&2
+    echo "$steps needs ${packages[*]} ($what), and apt-get could not install them:" >&2
     echo "    sudo apt-get install ${packages[*]}" >&2
     exit 1
 fi
-echo "make $steps needs ${what}, which this system lacks." >&2
+echo "$steps needs ${what}, which this system lacks." >&2
 if [[ $(uname -s) == Darwin ]]; then
     if ((${#formulas[@]} > 0)); then
         echo "With Homebrew:    brew install ${formulas[*]}" >&2
