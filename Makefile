@@ -15,24 +15,37 @@ export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 export CTEST_PARALLEL_LEVEL = $(JOBS)
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: help build run install deb windows-zip tarball-check test test-libcxx test-release cross windows fuzz fuzz-explore fuzz-coverage lint bench clean
+.PHONY: help build run install deb dist windows-zip tarball-check release-check test test-libcxx test-release cross windows fuzz fuzz-explore fuzz-coverage lint bench clean
 
 help:
-	@echo "make run            build the optimised program, build/release/sucet, and start it"
-	@echo "make build          only build it"
-	@echo "make install        install it and its manual page under PREFIX (/usr/local; DESTDIR too)"
-	@echo "make test           build with sanitizers and run every test"
-	@echo "make test-libcxx    the tests with clang++ and libc++"
-	@echo "make test-release   the tests on the optimised program, portable kernels alone"
-	@echo "make cross          builds for other processors and systems, tested under qemu"
-	@echo "make windows        the Windows program, tested under wine"
-	@echo "make deb            the Debian packages, checked"
-	@echo "make windows-zip    the Windows zip, checked"
-	@echo "make tarball-check  the packages from the release tarball: the same bytes"
-	@echo "make fuzz           fuzz the dialog for FUZZ_SECONDS (60)"
-	@echo "make lint           clang-tidy, cppcheck and clang-format, with zero findings"
-	@echo "make bench          the program's speed against a plain from_chars/to_chars one"
-	@echo "make clean          remove build/"
+	@echo "make run             build the optimised program, build/release/sucet, and start it"
+	@echo "make build           only build it"
+	@echo "make install         install it and its manual page under PREFIX (/usr/local; DESTDIR too)"
+	@echo "make test            build with sanitizers and run every test"
+	@echo "make test-libcxx     the tests with clang++ and libc++"
+	@echo "make test-release    the tests on the optimised program, portable kernels alone"
+	@echo "make cross           every build below for other processors and systems:"
+	@echo "  cross-arm64          arm64 (NEON): unit and pipe tests under qemu"
+	@echo "  cross-s390x          s390x (big-endian): unit and pipe tests under qemu"
+	@echo "  cross-i686           32-bit x86: unit and pipe tests under qemu"
+	@echo "  cross-armhf          32-bit arm: unit and pipe tests under qemu"
+	@echo "  cross-x86-64-cpus    x86-64 without SSE4.1, SSE4.2 or XSAVE, under qemu"
+	@echo "  cross-musl           a static musl program (zig c++): pipe tests"
+	@echo "  cross-macos          macOS on arm64 and x86-64 (zig c++): built, not run"
+	@echo "  cross-windows-arm64  Windows on arm64 (zig c++): built twice, the same bytes"
+	@echo "  cross-pipe-tests     the pipe tests that the cross builds run"
+	@echo "make windows         the Windows program, tested under wine"
+	@echo "make deb             the Debian packages, checked"
+	@echo "make windows-zip     the Windows zip, checked"
+	@echo "make dist            the source tarball of HEAD, build/sucet-VERSION.tar.gz"
+	@echo "make tarball-check   the packages from the source tarball: the same bytes"
+	@echo "make release-check   a release's version names one program"
+	@echo "make fuzz            fuzz the dialog: FUZZ_RUNS runs from a seed that follows the commit"
+	@echo "make fuzz-explore    fuzz with a random seed for FUZZ_SECONDS (600), outside CI"
+	@echo "make fuzz-coverage   the code that the seed corpus reaches"
+	@echo "make lint            clang-tidy, cppcheck and clang-format, with zero findings"
+	@echo "make bench           the program's speed against a plain from_chars/to_chars one"
+	@echo "make clean           remove build/"
 
 # Each everyday step first checks what it needs of the system and, on
 # Debian or Ubuntu, installs what is missing (tools/needs.sh; not with
@@ -183,19 +196,30 @@ windows-zip:
 	umask 022 && cmake --workflow --preset windows-zip
 	tests/windows/zip_test.sh build/windows
 
-# The release tarball as git archive makes it from HEAD, unpacked into
-# build/tarball, where make deb and make windows-zip must pass and give the
-# same bytes as here: run both here first.
-# The version the build calls itself (X.Y.Z, or X.Y.Z+dev between
-# releases; Debian's X.Y.Z~dev), as cmake/version.cmake finds it.
+# The version the build calls itself (X.Y.Z, or X.Y.Z-dev.N between
+# releases; Debian's X.Y.Z~dev.N), as cmake/version.cmake finds it.
 VERSION = $(shell cmake -DSOURCE_DIR=. -P cmake/version.cmake)
 DEBIAN_VERSION = $(shell cmake -DSOURCE_DIR=. -DPRINT=debian -P cmake/version.cmake)
+TARBALL = build/sucet-$(VERSION).tar.gz
 TARBALL_TREE = build/tarball/sucet-$(VERSION)
 
-tarball-check:
+# The source tarball of HEAD, as git archive makes it, with the version the
+# history gives (.tarball-version), which an unpacked tarball has no
+# history to tell.
+dist:
+	mkdir -p build/dist
+	echo "$(VERSION)" > build/dist/.tarball-version
+	git archive --format=tar.gz --prefix=sucet-$(VERSION)/ --add-file=build/dist/.tarball-version \
+	    -o $(TARBALL) HEAD
+	@echo "$(TARBALL)"
+
+# The release tarball unpacked into build/tarball, where make deb and make
+# windows-zip must pass and give the same bytes as here: run both here
+# first.
+tarball-check: dist
 	rm -rf build/tarball
 	mkdir -p build/tarball
-	git archive --format=tar --prefix=sucet-$(VERSION)/ HEAD | tar -x -C build/tarball
+	tar -xzf $(TARBALL) -C build/tarball
 	$(MAKE) -C $(TARBALL_TREE) deb windows-zip SUCET_PACKAGE_REBUILD=0
 	set -e; for package in build/package/sucet_$(DEBIAN_VERSION)-1_*.deb \
 	        build/package/sucet-dbgsym_$(DEBIAN_VERSION)-1_*.deb \
@@ -203,6 +227,11 @@ tarball-check:
 	    cmp "$$package" "$(TARBALL_TREE)/$$package"; \
 	    echo "ok: $$package is the same from the release tarball"; \
 	done
+
+# A release names one program: where CHANGELOG.md heads with a release,
+# the program is that of the commit that cut it.
+release-check:
+	tools/release_check.sh
 
 # Lint's build always treats warnings as errors.
 lint: SUCET_WERROR = ON

@@ -7,7 +7,10 @@
 # one "  * " item (a paragraph's lines joined into one). The project's own
 # version, VERSION, takes the package's Debian revision REVISION; earlier
 # releases were revision 1. Each entry is dated at midnight UTC of its day.
-# A development build's VERSION (X.Y.Z~dev) is the "## Unreleased" entry's,
+# The Debian changelog is for the people who run the program: an entry's
+# part under a "### " heading (CHANGELOG.md's "For developers and
+# packagers") is left out, and Markdown's backticks are dropped.
+# A development build's VERSION (X.Y.Z~dev.N, or X.Y.Z~dev) is the "## Unreleased" entry's,
 # dated a second past DEVELOPMENT_DATE's midnight (the last release's day).
 
 foreach(variable CHANGELOG VERSION REVISION MAINTAINER OUTPUT)
@@ -28,6 +31,7 @@ set(items "")
 # four blanks.
 macro(end_item)
   if(NOT item STREQUAL "")
+    string(REPLACE "`" "" item "${item}")
     string(REGEX REPLACE "  +" " " item "${item}")
     string(STRIP "${item}" item)
     # Split at blanks into a list, whose own separator is the semicolon:
@@ -58,7 +62,7 @@ macro(end_entry)
       set(revision 1)
     endif()
     sucet_rfc2822_date(${date} rfc2822)
-    if(version MATCHES "~dev$")
+    if(version MATCHES "~dev(\\.[0-9]+)?$")
       # A second past the last release's midnight: newer than its entry,
       # as Debian's tools want the newest to be, and the same whenever the
       # package is built.
@@ -71,12 +75,13 @@ macro(end_entry)
 endmacro()
 
 set(seen_version FALSE)
+set(for_developers FALSE)
 foreach(line IN LISTS lines)
   set(next_version "")
   if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
     set(next_version ${CMAKE_MATCH_1})
     set(next_date ${CMAKE_MATCH_2})
-  elseif(line STREQUAL "## Unreleased" AND VERSION MATCHES "~dev$")
+  elseif(line STREQUAL "## Unreleased" AND VERSION MATCHES "~dev(\\.[0-9]+)?$")
     set(next_version ${VERSION})
     set(next_date ${DEVELOPMENT_DATE})
   endif()
@@ -84,11 +89,17 @@ foreach(line IN LISTS lines)
     end_entry()
     set(version ${next_version})
     set(date ${next_date})
+    set(for_developers FALSE)
     if(version STREQUAL VERSION)
       set(seen_version TRUE)
     endif()
   elseif(version STREQUAL "")
     # The file's own introduction, before the first release.
+  elseif(line MATCHES "^### ")
+    end_item()
+    set(for_developers TRUE)
+  elseif(for_developers)
+    # Not for the Debian changelog.
   elseif(line MATCHES "^- (.*)$")
     set(item_start "${CMAKE_MATCH_1}")
     end_item()

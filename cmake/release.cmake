@@ -1,6 +1,6 @@
 # The release's version and date, each from one place: the version from
-# project() and CHANGELOG.md (version.cmake: X.Y.Z, or X.Y.Z+dev between
-# releases), its date from the entry in CHANGELOG.md, "## X.Y.Z
+# project() and CHANGELOG.md (version.cmake: X.Y.Z, or X.Y.Z-dev.N
+# between releases), its date from the entry in CHANGELOG.md, "## X.Y.Z
 # (YYYY-MM-DD)". Sets SUCET_RELEASE_DATE and SUCET_SOURCE_DATE_EPOCH (that
 # day's midnight UTC: the time that packages stamp on their files where
 # SOURCE_DATE_EPOCH is unset, the same from a clone and from the release

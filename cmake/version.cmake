@@ -2,9 +2,13 @@
 #   a release: CHANGELOG.md has the entry "## X.Y.Z (YYYY-MM-DD)" for the
 #     project's version X.Y.Z; the version is X.Y.Z, dated that day;
 #   between releases: CHANGELOG.md begins with "## Unreleased" and the
-#     project's version is the next release's; the build is a development
-#     build of it, X.Y.Z+dev (X.Y.Z~dev for Debian, which sorts it before
-#     X.Y.Z), dated as the last release.
+#     project's version is the next release's; the build is the Nth
+#     development build of it, X.Y.Z-dev.N (X.Y.Z~dev.N for Debian, which
+#     sorts it before X.Y.Z and after X.Y.Z~dev.(N-1)), dated as the last
+#     release. N counts the commits since the one that cut the last
+#     release (the first whose CHANGELOG.md has its entry), from the
+#     history; a tarball of make dist carries it in .tarball-version.
+#     Where neither tells it, the version is X.Y.Z-dev (X.Y.Z~dev).
 # Sets SUCET_VERSION, SUCET_DEBIAN_VERSION, SUCET_RELEASE_DATE and
 # SUCET_DEVELOPMENT (TRUE between releases). With -P, prints one of them:
 #   cmake -DSOURCE_DIR=. [-DPRINT=debian] -P cmake/version.cmake
@@ -15,6 +19,46 @@ if(CMAKE_SCRIPT_MODE_FILE AND NOT PROJECT_VERSION)
   set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 endif()
 
+# The number of commits since the one that cut the release: from the
+# history, where the source folder is a clone's top (not a tarball
+# unpacked inside one) and not shallow; else from .tarball-version, which
+# make dist writes; else empty.
+function(sucet_commits_since_release release out_count)
+  set(count "")
+  find_program(SUCET_GIT git)
+  if(SUCET_GIT)
+    execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                            --is-shallow-repository
+                    OUTPUT_VARIABLE answer RESULT_VARIABLE status ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REAL_PATH ${PROJECT_SOURCE_DIR} source_dir)
+    if(status EQUAL 0 AND answer STREQUAL "${source_dir}\nfalse")
+      execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} log --reverse --format=%H
+                              "-S## ${release} (" -- CHANGELOG.md
+                      OUTPUT_VARIABLE cuts ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+      string(REGEX MATCH "^[0-9a-f]+" cut "${cuts}")
+      if(cut)
+        execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} rev-list --count ${cut}..HEAD
+                        OUTPUT_VARIABLE count ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+      endif()
+      if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+        # A new commit configures the build again, and so renames it.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+      endif()
+      set(${out_count} "${count}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  if(EXISTS ${PROJECT_SOURCE_DIR}/.tarball-version)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/.tarball-version carried LIMIT_COUNT 1)
+    if(carried MATCHES "^${PROJECT_VERSION}-dev\\.([0-9]+)$")
+      set(count ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${out_count} "${count}" PARENT_SCOPE)
+endfunction()
+
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md sucet_headings REGEX "^## ")
 set(SUCET_RELEASE_DATE "")
 set(sucet_last_release_date "")
@@ -24,6 +68,7 @@ foreach(heading IN LISTS sucet_headings)
       set(SUCET_RELEASE_DATE "${CMAKE_MATCH_2}")
     endif()
     if(NOT sucet_last_release_date)
+      set(sucet_last_release "${CMAKE_MATCH_1}")
       set(sucet_last_release_date "${CMAKE_MATCH_2}")
     endif()
   endif()
@@ -38,8 +83,14 @@ if(sucet_first_heading STREQUAL "## Unreleased")
     message(FATAL_ERROR "CHANGELOG.md has no release before \"## Unreleased\"")
   endif()
   set(SUCET_DEVELOPMENT TRUE)
-  set(SUCET_VERSION ${PROJECT_VERSION}+dev)
-  set(SUCET_DEBIAN_VERSION ${PROJECT_VERSION}~dev)
+  sucet_commits_since_release(${sucet_last_release} sucet_commits)
+  if(sucet_commits STREQUAL "")
+    set(SUCET_VERSION ${PROJECT_VERSION}-dev)
+    set(SUCET_DEBIAN_VERSION ${PROJECT_VERSION}~dev)
+  else()
+    set(SUCET_VERSION ${PROJECT_VERSION}-dev.${sucet_commits})
+    set(SUCET_DEBIAN_VERSION ${PROJECT_VERSION}~dev.${sucet_commits})
+  endif()
   set(SUCET_RELEASE_DATE ${sucet_last_release_date})
 elseif(SUCET_RELEASE_DATE AND sucet_first_heading MATCHES "^## ${PROJECT_VERSION} ")
   set(SUCET_DEVELOPMENT FALSE)

@@ -79,24 +79,34 @@ endif()
 
 # Between releases: the Unreleased entry as the development version, a
 # second after the last release's midnight, so that it is the newer.
+# Each entry's part for developers and packagers is left out, and so are
+# Markdown's backticks.
 file(WRITE ${WORK_DIR}/CHANGELOG-unreleased.md "# Changes
 
 ## Unreleased
 
-- Faster.
+- Faster, and `abort()` leaves the terminal as it was.
+
+### For developers and packagers
+
+- The kernels read with `vpcompressb`.
 
 ## 1.0.0 (2026-12-21)
 
 The first release.
+
+### For developers and packagers
+
+- CTest runs the tests.
 ")
-write_changelog(${WORK_DIR}/CHANGELOG-unreleased.md 1.0.1~dev 1 ${WORK_DIR}/changelog-dev status
+write_changelog(${WORK_DIR}/CHANGELOG-unreleased.md 1.0.1~dev.7 1 ${WORK_DIR}/changelog-dev status
                 -DDEVELOPMENT_DATE=2026-12-21)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the development changelog was not written")
 endif()
-expect_written(${WORK_DIR}/changelog-dev "sucet (1.0.1~dev-1) unstable; urgency=medium
+expect_written(${WORK_DIR}/changelog-dev "sucet (1.0.1~dev.7-1) unstable; urgency=medium
 
-  * Faster.
+  * Faster, and abort() leaves the terminal as it was.
 
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:01 +0000
 
@@ -106,3 +116,22 @@ sucet (1.0.0-1) unstable; urgency=medium
 
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
 " "the development changelog")
+
+# The project's own changelog, as its package has it: for the people who
+# run the program, in plain words. Its rule of writing: no Markdown, and
+# none of the names that only developers and packagers meet.
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DPRINT=debian
+                        -P ${SOURCE_DIR}/cmake/version.cmake
+                OUTPUT_VARIABLE project_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+write_changelog(${SOURCE_DIR}/CHANGELOG.md ${project_version} 1 ${WORK_DIR}/changelog-project status
+                -DDEVELOPMENT_DATE=2026-12-25)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the project's changelog was not written")
+endif()
+file(READ ${WORK_DIR}/changelog-project written)
+foreach(developers_word "`" "\\*\\*" "SSE" "NEON" "cpuid" "CTest" "CMake" "BUILD_TESTING"
+        "zip" "kernel" "lintian" "qemu" "preset")
+  if(written MATCHES "${developers_word}")
+    message(FATAL_ERROR "the Debian changelog has \"${developers_word}\":\n${written}")
+  endif()
+endforeach()

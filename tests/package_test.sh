@@ -49,18 +49,18 @@ check "the program holds no compiler notes (.comment)" \
     test -z "$(readelf --section-headers "$root/usr/bin/sucet" | grep -w '\.comment' || true)"
 check "the copyright is MIT's" grep -qx 'License: MIT' "$root/usr/share/doc/sucet/copyright"
 # The release's version, or between releases a development build's
-# (X.Y.Z+dev, X.Y.Z~dev for Debian).
+# (X.Y.Z-dev.N, X.Y.Z~dev.N for Debian).
 version=$(cmake -DSOURCE_DIR="$source_dir" -DPRINT=debian -P "$source_dir/cmake/version.cmake")
 check "the package's version is the project's ($version)" \
     test "$(dpkg-deb -f "$package" Version)" = "$version-1"
 check "the manual page's version is the project's" \
-    grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet ${version/\~/+}\"" "$build/doc/sucet.1"
+    grep -q "^\\.TH SUCET 1 [0-9-]* \"sucet ${version/\~/-}\"" "$build/doc/sucet.1"
 changelog=$(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
 check "the changelog's version is the project's" grep -q "^sucet ($version-1)" <<<"$changelog"
 release_date=$(sed -n "s/^## [0-9.]* (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md" | head -n 1)
 # A development build's entry comes a second after the last release's.
 first_time=00:00:00
-[[ $version != *~dev ]] || first_time=00:00:01
+[[ $version != *~dev* ]] || first_time=00:00:01
 check "the changelog's first entry has the release's date ($release_date $first_time)" \
     grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') $first_time +0000$" \
     <<<"$(sed -n '/^ -- /{p;q}' <<<"$changelog")"

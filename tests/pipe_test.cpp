@@ -337,7 +337,8 @@ TEST_F(InputFile, OffsetIsLeftAloneAfterAFailure)
 TEST_F(InputFile, OffsetIsLeftAloneWhenTheResultCannotBeWritten)
 {
     if (test_support::sucet_runs_through_runner()) {
-        GTEST_SKIP() << "the limit would bind wine's own files too";
+        GTEST_SKIP() << "the limit would bind what " << std::getenv("SUCET_TEST_RUNNER")
+                     << ", the runner, writes of its own, not only the program's output";
     }
     hold("1 1 2\nREST\n");
     const std::string prompts = dialog_cases::count_prompt + dialog_cases::array_prompt("1", 'a') +

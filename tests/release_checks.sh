@@ -38,6 +38,10 @@ package_elsewhere() {
     local source_dir=$1 copy=$2 preset=$3
     mkdir -p "$copy"
     release_files "$source_dir" | (cd "$source_dir" && xargs -0 cp --parents --target-directory="$copy")
+    # The version that the history gives, as make dist writes it into the
+    # tarball (an unpacked one has it already).
+    [[ -e $copy/.tarball-version ]] ||
+        cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake" >"$copy/.tarball-version"
     find "$copy" -exec touch -h -d '1 hour ago' {} +
     (umask 077 && cd "$copy" && cmake --preset "$preset" >/dev/null &&
         cmake --build --preset "$preset" -j "$(nproc)" >/dev/null) &&

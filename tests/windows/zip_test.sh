@@ -39,7 +39,7 @@ for text in LICENSE.txt README.txt sucet.txt; do
 done
 check "the licence is the project's" cmp -s <(tr -d '\r' <"$texts/LICENSE.txt") "$source_dir/LICENSE"
 check "the README is for Windows users: cmd, a file, a pipe" \
-    grep -q 'C:\\sucet> type numbers.txt | sucet' "$texts/README.txt"
+    grep -q "sucet-$version-win64> type numbers.txt | sucet" "$texts/README.txt"
 check "the README has PowerShell's own lines" grep -qF 'Get-Content numbers.txt | .\sucet' "$texts/README.txt"
 check "the README says the release's version" grep -q "^sucet $version for 64-bit Windows" "$texts/README.txt"
 check "the README is not the developers' (no make, no apt-get)" \
@@ -57,6 +57,8 @@ for field in FileVersion ProductVersion; do
     check "the program's $field is $version" resource_says "$field" "$version"
 done
 check "the program's product name is sucet" resource_says ProductName sucet
+check "the program's description is in Slovak, as its texts are" \
+    resource_says FileDescription 'sucet: sucet dvoch poli celych cisel po prvkoch'
 check "the version resource is Slovak, code page 1250" grep -qx 041B04E2 <<<"$resource"
 # Its numbers, which Windows compares (VS_FIXEDFILEINFO, after its
 # signature 0xFEEF04BD and the structure's version): the file's and the
