@@ -738,6 +738,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PollRefusingTerminals,
                                          refusing_poll_case{"InTicksPastFdSetSize", 1100}),
                          test_support::row_name);
 
+// The sanitizers' options that leave the faults to take their own way,
+// not the sanitizer's report, which ends the program with a status
+// instead.
+const std::string faults_their_own_way =
+    "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0";
+
 // Ended by a signal during the wait, the program restores the terminal's
 // mode and then ends by that same signal.
 struct signal_case {
@@ -752,10 +758,7 @@ class SignalDuringWait : public ProgramOnTerminal,
 TEST_P(SignalDuringWait, RestoresModeAndEndsBySameSignal)
 {
     const signal_case& test = GetParam();
-    // The faults' own way, not the sanitizer's report, which ends the
-    // program with a status instead.
-    extra_environment_ = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:"
-                          "handle_sigfpe=0:handle_abort=0"};
+    extra_environment_ = {"ASAN_OPTIONS=" + faults_their_own_way};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     if (test.typed.empty()) {
@@ -848,10 +851,8 @@ class SignalBurst : public ProgramOnTerminal,
 TEST_P(SignalBurst, EndsByAFatalOneWithTheModeBack)
 {
     const signal_burst_case& test = GetParam();
-    // The faults' own way, as in SignalDuringWait; LeakSanitizer's check
-    // at exit can stall under many signals.
-    extra_environment_ = {"ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:"
-                          "handle_sigill=0:handle_sigfpe=0:handle_abort=0"};
+    // LeakSanitizer's check at exit can stall under many signals.
+    extra_environment_ = {"ASAN_OPTIONS=detect_leaks=0:" + faults_their_own_way};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     if (test.while_stopped) {
