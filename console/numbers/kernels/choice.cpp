@@ -49,7 +49,7 @@ cpuid_registers cpuid(unsigned leaf, unsigned subleaf = 0)
     answer = {static_cast<unsigned>(registers[0]), static_cast<unsigned>(registers[1]),
               static_cast<unsigned>(registers[2]), static_cast<unsigned>(registers[3])};
 #else
-    if (__get_cpuid_max(leaf & 0x80000000U, nullptr) < leaf) {
+    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000U, nullptr)) < leaf) {
         return answer;
     }
     __cpuid_count(leaf, subleaf, answer.eax, answer.ebx, answer.ecx, answer.edx);
