@@ -231,9 +231,11 @@ TEST_P(Avx512Reader, ReadsCommonWindowsItself)
         std::string text;
         const std::size_t count = 10'000;
         for (std::size_t number = 0; number < count; ++number) {
-            text += kind() + (number % 10 == 9 ? "\n" : GetParam().space);
+            text += kind();
+            text += number % 10 == 9 ? "\n" : GetParam().space;
         }
-        const std::string buffer = std::string(kernels::room_before_input, ' ') + text + tail;
+        std::string buffer(kernels::room_before_input, ' ');
+        buffer.append(text).append(tail);
         std::vector<std::int32_t> values(count);
         const std::size_t handed_on = avx512_windows_handed_on(
             buffer.data() + kernels::room_before_input, buffer.data() + buffer.size(),

@@ -246,17 +246,18 @@ using test_support::dialog_allocation;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayAllocation,
-    testing::Values(
-        allocation_case{"ArrayA", 5, dialog_allocation::array_a,
-                        "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
-        allocation_case{"ArrayB", 5, dialog_allocation::array_b,
-                        "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
-        allocation_case{"SumArray", 5, dialog_allocation::sum,
-                        "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"},
-        allocation_case{"ArrayAOfTheOutputPiecesSize", 16384, dialog_allocation::array_a,
-                        "Chyba: nie je dost pamate pre 16384 prvkov pola a.\n"},
-        allocation_case{"ArrayBOfTheOutputPiecesSize", 16384, dialog_allocation::array_b,
-                        "Chyba: nie je dost pamate pre 16384 prvkov pola b.\n"}),
+    testing::Values(allocation_case{"ArrayA", 5, dialog_allocation::array_a,
+                                    "Chyba: nie je dost pamate pre 5 prvkov pola a.\n"},
+                    allocation_case{"ArrayB", 5, dialog_allocation::array_b,
+                                    "Chyba: nie je dost pamate pre 5 prvkov pola b.\n"},
+                    allocation_case{"SumArray", 5, dialog_allocation::sum,
+                                    "Chyba: nie je dost pamate pre 5 prvkov suctu.\n"},
+                    allocation_case{"ArrayAOfTheOutputPiecesSize", 16384,
+                                    dialog_allocation::array_a,
+                                    "Chyba: nie je dost pamate pre 16384 prvkov pola a.\n"},
+                    allocation_case{"ArrayBOfTheOutputPiecesSize", 16384,
+                                    dialog_allocation::array_b,
+                                    "Chyba: nie je dost pamate pre 16384 prvkov pola b.\n"}),
     test_support::row_name);
 
 // A large count is read and prompted for, and input that ends at once is

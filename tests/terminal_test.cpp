@@ -924,19 +924,25 @@ TEST_F(ProgramOnTerminal, AbortInTheWaitPutsTheModeBackFirst)
 // Under the sanitizers, a fault in the wait still reaches their handler,
 // which reports it, after the mode is back: the guard hands it on to the
 // action that was there before, not to the default one.
-TEST_F(ProgramOnTerminal, AFaultInTheWaitStillGetsTheSanitizersReport)
-{
-    if (!test_support::sucet_uses_address_sanitizer()) {
-        GTEST_SKIP() << "a build without the sanitizers";
+class UnderTheSanitizers : public ProgramOnTerminal {
+protected:
+    void SetUp() override
+    {
+        if (!test_support::sucet_uses_address_sanitizer()) {
+            GTEST_SKIP() << "a build without the sanitizers";
+        }
     }
+};
+
+TEST_F(UnderTheSanitizers, AFaultInTheWaitStillGetsTheirReport)
+{
     extra_environment_ = {"ASAN_OPTIONS=handle_segv=1:detect_leaks=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     kill(pid_, SIGSEGV);
     EXPECT_TRUE(tty_.wait_for_screen("AddressSanitizer: SEGV"));
-    const exit_report report = wait_for_exit();
-    EXPECT_TRUE(report.exited) << "ended by signal " << report.signal << ", not by the report";
-    EXPECT_TRUE(same_mode(tty_.mode(), mode_before_));
+    // The sanitizer's own status after its report, not the signal.
+    expect_exit_with_the_mode_back(1);
 }
 
 // A Ctrl-Z whose put-back fails every try leaves the key mode in force as
