@@ -246,7 +246,7 @@ lint:
 # as the reader's windows follow the buffers' addresses. About a minute on
 # one processor.
 FUZZ_RUNS ?= 200000
-FUZZ_SEED ?= $(shell commit=$$(git rev-parse --short=7 HEAD 2>/dev/null) && echo $$((16#$$commit)) || echo 1)
+FUZZ_SEED ?= $(shell commit=$$(git rev-parse --short=7 HEAD 2>/dev/null) && printf "%d" 0x$$commit || echo 1)
 FUZZ_SECONDS ?= 600
 FUZZER = build/fuzz/tests/fuzz/dialog_fuzzer
 FUZZ_FLAGS = -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 -reload=0
