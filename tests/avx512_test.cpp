@@ -42,11 +42,17 @@ struct reading {
     bool operator==(const reading&) const = default;
 };
 
-// read_windows over the text, for at most count values, with the room in
-// front of it that the reader keeps.
+// The text with the room in front of it that the reader keeps.
+std::string with_room_before(const std::string& text)
+{
+    std::string buffer(kernels::room_before_input, ' ');
+    return buffer.append(text);
+}
+
+// read_windows over the text, for at most count values.
 reading read_with(const number_kernels& kernels, const std::string& text, std::size_t count)
 {
-    const std::string buffer = std::string(kernels::room_before_input, ' ') + text;
+    const std::string buffer = with_room_before(text);
     const char* const begin = buffer.data() + kernels::room_before_input;
     const char* cursor = begin;
     std::vector<std::int32_t> values(count);
@@ -234,15 +240,16 @@ TEST_P(Avx512Reader, ReadsCommonWindowsItself)
             text += kind();
             text += number % 10 == 9 ? "\n" : GetParam().space;
         }
-        std::string buffer(kernels::room_before_input, ' ');
-        buffer.append(text).append(tail);
+        const std::size_t windows = text.size() / kernels::window_size;
+        text += tail;
+        const std::string buffer = with_room_before(text);
         std::vector<std::int32_t> values(count);
         const std::size_t handed_on = avx512_windows_handed_on(
             buffer.data() + kernels::room_before_input, buffer.data() + buffer.size(),
             values.data(), values.data() + count);
-        EXPECT_EQ(values, read_with(*supported("avx512"), text + tail, count).values);
-        EXPECT_LE(handed_on * 100, text.size() / kernels::window_size)
-            << handed_on << " windows of " << text.size() / kernels::window_size << " handed on";
+        EXPECT_EQ(values, read_with(*supported("avx512"), text, count).values);
+        EXPECT_LE(handed_on * 100, windows)
+            << handed_on << " windows of " << windows << " handed on";
     }
 }
 

@@ -487,6 +487,37 @@ TEST_F(ProgramOnTerminal, EndsAnEndlessPasteAfterItsCutOff)
     EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
+// The numbers in a file, one a line.
+std::vector<int> numbers_in(const std::string& path)
+{
+    std::vector<int> numbers;
+    std::ifstream file(path);
+    for (int number = 0; file >> number;) {
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// Waits until a file that a shim writes holds this many lines.
+bool wait_for_lines(const std::string& path, std::size_t count)
+{
+    const auto give_up = std::chrono::steady_clock::now() + test_support::patience;
+    for (;;) {
+        std::ifstream file(path);
+        std::size_t lines = 0;
+        for (std::string line; std::getline(file, line);) {
+            ++lines;
+        }
+        if (lines >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(test_support::poll_interval);
+    }
+}
+
 // Another reader of the same terminal (a pager, a second job) can take the
 // key that woke the wait: the wait's read then finds nothing. The race is
 // settled by the preloaded shim, which has the program's first read of the
@@ -506,21 +537,8 @@ protected:
         start(false, "1 1 1\n");
         ASSERT_TRUE(!HasFatalFailure() && tty_.wait_for_key_mode());
         tty_.type("k");
-        ASSERT_TRUE(wait_for_note()) << "the key was not read";
+        ASSERT_TRUE(wait_for_lines(note_path_, 1)) << "the key was not read";
         expect_waiting_again();
-    }
-
-    // Waits until the shim has noted that it took the key.
-    [[nodiscard]] bool wait_for_note() const
-    {
-        const auto give_up = std::chrono::steady_clock::now() + test_support::patience;
-        while (access(note_path_.c_str(), F_OK) != 0) {
-            if (std::chrono::steady_clock::now() > give_up) {
-                return false;
-            }
-            std::this_thread::sleep_for(test_support::poll_interval);
-        }
-        return true;
     }
 
     void TearDown() override
@@ -556,37 +574,6 @@ TEST_F(AnotherReader, TakingTheKeyLeavesTheWaitForSignals)
     ASSERT_NO_FATAL_FAILURE(takes_the_key());
     kill(pid_, SIGTERM);
     expect_end_by_with_the_mode_back(SIGTERM);
-}
-
-// The numbers in a file, one a line.
-std::vector<int> numbers_in(const std::string& path)
-{
-    std::vector<int> numbers;
-    std::ifstream file(path);
-    for (int number = 0; file >> number;) {
-        numbers.push_back(number);
-    }
-    return numbers;
-}
-
-// Waits until a file that a shim writes holds this many lines.
-bool wait_for_lines(const std::string& path, std::size_t count)
-{
-    const auto give_up = std::chrono::steady_clock::now() + test_support::patience;
-    for (;;) {
-        std::ifstream file(path);
-        std::size_t lines = 0;
-        for (std::string line; std::getline(file, line);) {
-            ++lines;
-        }
-        if (lines >= count) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        std::this_thread::sleep_for(test_support::poll_interval);
-    }
 }
 
 // Where poll refuses terminals, as macOS's does (the preloaded shim makes
