@@ -17,17 +17,25 @@
 // comes with no room left for a handler on the stack; poll:N:DEEP makes
 // it sleep with under 2 KiB of the stack left, as at the end of a deep
 // call, where a signal's frame has no room; poll:N:ABORT makes it call
-// abort(), as a failed _FORTIFY_SOURCE check of poll's does.
+// abort(), as a failed _FORTIFY_SOURCE check of poll's does; poll:N:INT3
+// makes it run a breakpoint instruction, a real SIGTRAP (x86; elsewhere
+// the processor's trap instruction).
+//   SUCET_TERMINAL_FAULT=poll:N:SEGV_MAPERR
+// makes the Nth poll queue the program a fault's signal with a fault's
+// code, which no instruction makes again: SEGV_MAPERR, ILL_ILLOPC,
+// FPE_INTDIV, or BUS_MCEERR_AO (the kernel's word of a memory error found
+// in the background).
 //   SUCET_TERMINAL_FAULT=read:N:TAKEN
 // makes the Nth read of a terminal find its input taken by another reader
 // (a pager, a second job): what the terminal holds is consumed, and the
 // read fails with EAGAIN, as the non-blocking read of the loser of that
 // race does. SUCET_TERMINAL_FAULT_NOTE=PATH has a line added to that file
-// each time a planned failure of tcgetattr or tcsetattr has happened, or
-// input has been taken.
+// each time a planned failure of tcgetattr or tcsetattr has happened, a
+// late tcsetattr has begun to wait, or input has been taken.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -38,6 +46,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +68,21 @@ struct planned_fault {
     bool overflow = false; // the call overflows the stack
     bool abort = false;    // the call aborts the program
     bool deep = false;     // the call sleeps at the end of the stack
+    bool trap = false;     // the call runs a breakpoint instruction
+    int queued_signal = 0; // the call queues the program this signal
+    int queued_code = 0;   // with this fault's code
 };
+
+// The faults' codes that the shim queues, by name.
+struct queued_fault {
+    std::string_view name;
+    int signal;
+    int code;
+};
+constexpr std::array<queued_fault, 4> queued_faults{{{"SEGV_MAPERR", SIGSEGV, SEGV_MAPERR},
+                                                     {"ILL_ILLOPC", SIGILL, ILL_ILLOPC},
+                                                     {"FPE_INTDIV", SIGFPE, FPE_INTDIV},
+                                                     {"BUS_MCEERR_AO", SIGBUS, BUS_MCEERR_AO}}};
 
 planned_fault parse(const char* text)
 {
@@ -88,6 +111,13 @@ planned_fault parse(const char* text)
     fault.overflow = error == "OVERFLOW";
     fault.abort = error == "ABORT";
     fault.deep = error == "DEEP";
+    fault.trap = error == "INT3";
+    for (const queued_fault& queued : queued_faults) {
+        if (error == queued.name) {
+            fault.queued_signal = queued.signal;
+            fault.queued_code = queued.code;
+        }
+    }
     fault.error = error == "EINTR" ? EINTR : fault.taken ? EAGAIN : EIO;
     return fault;
 }
@@ -171,8 +201,8 @@ extern "C" int tcsetattr(int __fd, int __optional_actions, const termios* __term
 {
     static auto* const real = next_definition<int(int, int, const termios*)>("tcsetattr");
     if (fails_now("tcsetattr", tcsetattr_calls)) {
+        note_the_fault();
         if (!the_fault().late) {
-            note_the_fault();
             return -1;
         }
         wait_a_while();
@@ -243,12 +273,37 @@ int made_late(int result)
     return depth == 0 ? frame[0] : overflowing_call(depth - 1) + frame[1];
 }
 
-int overflows_or_aborts_when_planned()
+// The signal queued as the kernel would send it, from the program itself
+// (the kernel takes a code above 0 only from the process to itself).
+void queue_the_planned_signal()
+{
+    siginfo_t info{};
+    info.si_signo = the_fault().queued_signal;
+    info.si_code = the_fault().queued_code;
+    (void)syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(syscall(SYS_gettid)),
+                  info.si_signo, &info);
+}
+
+int faults_when_planned()
 {
     static int poll_calls = 0;
-    if ((the_fault().overflow || the_fault().abort) && fails_now("poll", poll_calls)) {
-        if (the_fault().abort) {
+    const planned_fault& fault = the_fault();
+    if ((fault.overflow || fault.abort || fault.trap || fault.queued_signal != 0) &&
+        fails_now("poll", poll_calls)) {
+        if (fault.abort) {
             std::abort();
+        }
+        if (fault.trap) {
+#if defined(__x86_64__) || defined(__i386__)
+            asm volatile("int3");
+#else
+            __builtin_trap();
+#endif
+            return 0;
+        }
+        if (fault.queued_signal != 0) {
+            queue_the_planned_signal();
+            return 0;
         }
         return overflowing_call(std::numeric_limits<int>::max());
     }
@@ -317,7 +372,7 @@ extern "C" int select(int __nfds, fd_set* __readfds, fd_set* __writefds, fd_set*
 extern "C" int poll(pollfd* __fds, nfds_t __nfds, int __timeout)
 {
     static auto* const real = next_definition<int(pollfd*, nfds_t, int)>("poll");
-    (void)overflows_or_aborts_when_planned();
+    (void)faults_when_planned();
     return made_late(deep_when_planned([&] { return real(__fds, __nfds, __timeout); }));
 }
 
@@ -326,6 +381,6 @@ extern "C" int __poll_chk(pollfd* __fds, nfds_t __nfds, int __timeout, unsigned 
 {
     static auto* const real =
         next_definition<int(pollfd*, nfds_t, int, unsigned long)>("__poll_chk");
-    (void)overflows_or_aborts_when_planned();
+    (void)faults_when_planned();
     return made_late(deep_when_planned([&] { return real(__fds, __nfds, __timeout, __fdslen); }));
 }

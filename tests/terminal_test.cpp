@@ -771,12 +771,53 @@ INSTANTIATE_TEST_SUITE_P(
         signal_case{"Abort", SIGABRT, ""}, signal_case{"InputOutputPossible", SIGIO, ""},
         signal_case{"LowestRealTime", SIGRTMIN, ""}, signal_case{"RealTime", SIGRTMIN + 1, ""},
         signal_case{"HighestRealTime", SIGRTMAX, ""},
+        // Kept by the C library for itself, whose sigaction refuses them.
+        signal_case{"TheCLibrarysFirstOwn", 32, ""}, signal_case{"TheCLibrarysSecondOwn", 33, ""},
         // Faults, as if of the program's own making.
         signal_case{"SegmentationFault", SIGSEGV, ""}, signal_case{"BusError", SIGBUS, ""},
         signal_case{"IllegalInstruction", SIGILL, ""},
         signal_case{"FloatingPointError", SIGFPE, ""}, signal_case{"BadSystemCall", SIGSYS, ""},
         signal_case{"Trap", SIGTRAP, ""}),
     test_support::row_name);
+
+// A signal that comes while the mode is put back after the key ends the
+// program by that signal, as one during the wait does: the shim makes the
+// put-back (the second change of the mode) start late, and the signal
+// comes meanwhile.
+struct put_back_signal_case {
+    std::string name;
+    int signal;
+};
+
+class SignalDuringThePutBack : public ProgramOnTerminal,
+                               public testing::WithParamInterface<put_back_signal_case> {};
+
+TEST_P(SignalDuringThePutBack, EndsTheProgramByItOnceTheModeIsBack)
+{
+    const std::string note =
+        testing::TempDir() + "sucet-late-put-back-" + std::to_string(getpid());
+    unlink(note.c_str());
+    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
+                          "SUCET_TERMINAL_FAULT=tcsetattr:2:LATE",
+                          "SUCET_TERMINAL_FAULT_NOTE=" + note,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+    tty_.type("k");
+    const bool putting_back = wait_for_lines(note, 1);
+    unlink(note.c_str());
+    ASSERT_TRUE(putting_back) << "the put-back did not begin";
+    kill(pid_, GetParam().signal);
+    expect_end_by_with_the_mode_back(GetParam().signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringThePutBack,
+                         testing::Values(put_back_signal_case{"Terminate", SIGTERM},
+                                         put_back_signal_case{"User1", SIGUSR1},
+                                         put_back_signal_case{"LowestRealTime", SIGRTMIN},
+                                         put_back_signal_case{"RealTime", SIGRTMIN + 6},
+                                         put_back_signal_case{"TheCLibrarysOwn", 32}),
+                         test_support::row_name);
 
 // A storm of SIGCONT, each a job-control signal that the wait looks into,
 // neither ends the wait nor leaves the mode changed, and a key still ends
@@ -806,18 +847,6 @@ TEST_F(ProgramOnTerminal, ASignalStormNeitherEndsTheWaitNorKeepsTheKeyOut)
     EXPECT_NE(state_in_storm, 'Z') << "the storm ended the wait";
     EXPECT_TRUE(ended);
     expect_exit_with_the_mode_back();
-}
-
-// A stack overflow during the wait (the shim's poll calls itself until
-// the stack is gone) ends the program by SIGSEGV, as it would, but the
-// terminal's mode is put back first, from the alternate signal stack.
-TEST_F(ProgramOnTerminal, StackOverflowInTheWaitPutsTheModeBackFirst)
-{
-    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
-                          "SUCET_TERMINAL_FAULT=poll:1:OVERFLOW",
-                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
-    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    expect_end_by_with_the_mode_back(SIGSEGV);
 }
 
 // Many signals at once, however many, end the program by a fatal one with
@@ -874,13 +903,13 @@ std::vector<int> real_time_signals(int count)
     return signals;
 }
 
-// Every signal a process can catch, in order.
+// Every signal a process can catch, in order, the C library's own among
+// them.
 std::vector<int> every_catchable_signal()
 {
     std::vector<int> signals;
     for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
-        if (signal_number != SIGKILL && signal_number != SIGSTOP &&
-            (signal_number < 32 || signal_number >= SIGRTMIN)) {
+        if (signal_number != SIGKILL && signal_number != SIGSTOP) {
             signals.push_back(signal_number);
         }
     }
@@ -895,18 +924,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalBurst,
                                          signal_burst_case{"EveryCatchableSignal", false,
                                                            every_catchable_signal(), 0}),
                          test_support::row_name);
-
-// abort() during the wait (a failed _FORTIFY_SOURCE check of poll's, a
-// failed assertion, std::terminate; here the shim's poll calls it) ends
-// the program by SIGABRT, with the mode put back first.
-TEST_F(ProgramOnTerminal, AbortInTheWaitPutsTheModeBackFirst)
-{
-    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
-                          "SUCET_TERMINAL_FAULT=poll:1:ABORT",
-                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_abort=0"};
-    ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    expect_end_by_with_the_mode_back(SIGABRT);
-}
 
 // Under the sanitizers, a fault in the wait still reaches their handler,
 // which reports it, after the mode is back: the guard hands it on to the
@@ -971,18 +988,69 @@ TEST_F(ProgramOnTerminal, ASignalAtTheEndOfTheStackIsNotedOnTheAlternateOne)
     expect_end_by_with_the_mode_back(SIGTERM);
 }
 
-// A real fault is the program's own even where its signal was ignored
-// when the program started: it ends the program, as the system makes it
-// do, with the mode put back first.
-TEST_F(ProgramOnTerminal, StackOverflowWithItsSignalIgnoredPutsTheModeBackFirst)
+// A fault during the wait ends the program by its signal, as it would,
+// with the terminal's mode put back first: one the program makes (the
+// shim's poll overflows the stack, aborts, traps, or queues the program a
+// fault's signal that no instruction makes again), or one sent by
+// another process. Its signal ignored when the program started, a real
+// fault is the program's own all the same, as the system makes it. The
+// guard's put-back is tried as often as the wait's, and where every try
+// fails the fault still ends the program.
+struct fault_case {
+    std::string name;
+    std::string planted;          // the shim's fault
+    std::vector<int> ignored;     // ignored when the program starts
+    int sent;                     // sent to the sleeping wait, or 0
+    int ends_by;
+    bool mode_back = true;
+};
+
+class FaultInTheWait : public ProgramOnTerminal, public testing::WithParamInterface<fault_case> {};
+
+TEST_P(FaultInTheWait, EndsTheProgramByItsSignalWithTheModeBack)
 {
-    ignored_signals_ = {SIGSEGV};
+    const fault_case& test = GetParam();
+    ignored_signals_ = test.ignored;
     extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
-                          "SUCET_TERMINAL_FAULT=poll:1:OVERFLOW",
-                          "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0"};
+                          "SUCET_TERMINAL_FAULT=" + test.planted,
+                          "ASAN_OPTIONS=verify_asan_link_order=0:" + faults_their_own_way};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
-    expect_end_by_with_the_mode_back(SIGSEGV);
+    if (test.sent != 0) {
+        ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
+        kill(pid_, test.sent);
+    }
+    const exit_report report = wait_for_exit();
+    EXPECT_FALSE(report.exited);
+    EXPECT_EQ(report.signal, test.ends_by);
+    EXPECT_EQ(same_mode(tty_.mode(), mode_before_), test.mode_back);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultInTheWait,
+    testing::Values(
+        fault_case{"StackOverflow", "poll:1:OVERFLOW", {}, 0, SIGSEGV},
+        fault_case{"StackOverflowWithItsSignalIgnored", "poll:1:OVERFLOW", {SIGSEGV}, 0, SIGSEGV},
+        // A failed _FORTIFY_SOURCE check of poll's, a failed assertion,
+        // std::terminate.
+        fault_case{"Abort", "poll:1:ABORT", {}, 0, SIGABRT},
+        fault_case{"AbortWithItsSignalIgnored", "poll:1:ABORT", {SIGABRT}, 0, SIGABRT},
+        fault_case{"TrapWithItsSignalIgnored", "poll:1:INT3", {SIGTRAP}, 0, SIGTRAP},
+        fault_case{"QueuedSegmentationFault", "poll:1:SEGV_MAPERR", {}, 0, SIGSEGV},
+        fault_case{"QueuedIllegalInstruction", "poll:1:ILL_ILLOPC", {}, 0, SIGILL},
+        fault_case{"QueuedDivisionByZero", "poll:1:FPE_INTDIV", {}, 0, SIGFPE},
+        fault_case{"MemoryErrorFoundInTheBackground", "poll:1:BUS_MCEERR_AO", {}, 0, SIGBUS},
+        fault_case{"QueuedSegmentationFaultWithItsSignalIgnored", "poll:1:SEGV_MAPERR",
+                   {SIGSEGV}, 0, SIGSEGV},
+        // The calls of tcsetattr: 1 set the key mode; the guard's put-back
+        // is 2 and on.
+        fault_case{"SentWhileTheGuardsPutBackFailsOnce", "tcsetattr:2:EIO", {}, SIGSEGV, SIGSEGV},
+        fault_case{"SentWhileTheGuardsPutBackFailsTwice", "tcsetattr:2-3:EIO", {}, SIGSEGV,
+                   SIGSEGV},
+        fault_case{"SentWhileTheGuardsPutBackFailsAllButItsLastTry", "tcsetattr:2-8:EIO", {},
+                   SIGBUS, SIGBUS},
+        fault_case{"SentWhileTheGuardsPutBackFailsEveryTry", "tcsetattr:2+:EIO", {}, SIGSEGV,
+                   SIGSEGV, false}),
+    test_support::row_name);
 
 // On a stack of 16 KiB (ulimit -s 16) the whole program runs, the wait
 // too, where poll watches the terminal and where it refuses to (select):
@@ -1044,6 +1112,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmallStack,
 struct ignored_signal_case {
     std::string name;
     int signal;
+    // Queued (sigqueue's SI_QUEUE) with the program's own process id
+    // written in as the sender's, which the kernel leaves to the sender.
+    bool in_the_programs_name = false;
 };
 
 class IgnoredSignal : public ProgramOnTerminal,
@@ -1056,7 +1127,16 @@ TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
     extra_environment_ = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
-    kill(pid_, GetParam().signal);
+    if (GetParam().in_the_programs_name) {
+        siginfo_t info{};
+        info.si_signo = GetParam().signal;
+        info.si_code = SI_QUEUE;
+        info.si_pid = pid_;
+        info.si_uid = getuid();
+        ASSERT_EQ(syscall(SYS_rt_sigqueueinfo, pid_, GetParam().signal, &info), 0);
+    } else {
+        kill(pid_, GetParam().signal);
+    }
     expect_wait_until_key();
 }
 
@@ -1068,7 +1148,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
                                          // is no fault of the program's.
                                          ignored_signal_case{"SegmentationFault", SIGSEGV},
                                          ignored_signal_case{"BusError", SIGBUS},
-                                         ignored_signal_case{"Abort", SIGABRT}),
+                                         ignored_signal_case{"Abort", SIGABRT},
+                                         ignored_signal_case{
+                                             "SegmentationFaultQueuedInTheProgramsName",
+                                             SIGSEGV, true}),
                          test_support::row_name);
 
 // The result sent to a pipe (or a file) is not on the screen, and another

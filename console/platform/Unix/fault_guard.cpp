@@ -1,6 +1,11 @@
 #include "console/platform/Unix/fault_guard.h"
 
+#include "console/platform/Unix/every_signal.h"
+
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,78 +21,106 @@ namespace {
 // only notes it, and then ends the process by the default action at once.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP, SIGABRT};
 
-// The faults whose instruction faults again when the handler returns: a
-// real one of these is let run again, so that the core dump or the
-// debugger shows the faulting instruction, not the handler.
-constexpr int recurring_faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-
 // What the handler reads: the mode to put back, written only while
 // disarmed, and the actions the faults had.
 volatile std::sig_atomic_t armed = 0;
 int armed_fd = -1;
 termios armed_mode{};
-std::array<struct sigaction, NSIG> previous_actions{};
+std::array<struct sigaction, NSIG> actions_before_the_guard{};
 stack_t previous_stack{};
 
-bool ignored_at_start(int signal_number)
+bool fault_ignored_at_start(int signal_number)
 {
-    const struct sigaction& previous = previous_actions[static_cast<std::size_t>(signal_number)];
-    return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+    return ignores(actions_before_the_guard[static_cast<std::size_t>(signal_number)]);
 }
 
-// Sent by kill(), sigqueue() or raise() rather than by the processor.
-// (Linux numbers those codes 0 or below; macOS gives them codes of their
-// own.)
-bool sent(const siginfo_t& info)
+// From the kernel: a fault at an instruction (SEGV_MAPERR, BUS_ADRERR,
+// ILL_ILLOPC, FPE_INTDIV and the rest, small positive codes on every
+// system), a memory error found in the background (BUS_MCEERR_AO), or
+// Linux's SI_KERNEL (0x80: a signal's frame that did not fit, say). No
+// other process can send a positive code; the program itself can, and
+// that is its own doing too. macOS numbers its codes of sending from
+// 0x10001.
+bool from_the_kernel_or_itself(const siginfo_t& info)
 {
-    return info.si_code <= 0 || info.si_code == SI_USER || info.si_code == SI_QUEUE;
+    return info.si_code > 0 && info.si_code != SI_USER && info.si_code != SI_QUEUE &&
+           info.si_code != SI_TIMER && info.si_code != SI_ASYNCIO && info.si_code != SI_MESGQ;
+}
+
+// Sent by kill(), raise() or abort(), whose sender the kernel itself
+// names; sigqueue()'s si_pid is the sender's to write.
+bool sent_with_its_senders_name(const siginfo_t& info)
+{
+#ifdef SI_TKILL
+    if (info.si_code == SI_TKILL) {
+        return true;
+    }
+#endif
+    return info.si_code == SI_USER;
 }
 
 // The program's own doing: a fault of its instructions, or a signal it
 // sent itself (abort() raises SIGABRT).
 bool of_the_programs_own(const siginfo_t& info)
 {
-    return !sent(info) || info.si_pid == getpid();
+    return from_the_kernel_or_itself(info) ||
+           (sent_with_its_senders_name(info) && info.si_pid == getpid());
 }
 
-// The codes of a fault at an instruction (SEGV_MAPERR, BUS_ADRERR,
-// ILL_ILLOPC, FPE_INTDIV and the rest) are small positive numbers on every
-// system; Linux's SI_KERNEL (a signal's frame that did not fit, say) is
-// 0x80, and macOS numbers its codes of sending from 0x10001.
-constexpr int first_code_not_of_a_fault = 0x80;
-
-// Runs again, and faults again, when the handler returns.
-bool recurs(int signal_number, const siginfo_t& info)
+// The fault, as it came, pending until the handler returns: then, before
+// anything else runs, it takes the course put back, with the registers of
+// the moment it came, so that a core dump or a debugger shows the faulting
+// instruction, and a sanitizer's handler gets the fault's own address and
+// code. Whether the instruction would fault again (on s390x, SIGILL and
+// SIGFPE come after it; a memory error found in the background, or a
+// signal queued with a fault's code, has none) does not matter.
+void send_again_as_it_came(int signal_number, const siginfo_t& info)
 {
-    return info.si_code > 0 && info.si_code < first_code_not_of_a_fault &&
-           std::find(std::begin(recurring_faults), std::end(recurring_faults), signal_number) !=
-               std::end(recurring_faults);
+#if defined(__linux__)
+    siginfo_t again = info;
+    const pid_t self = getpid();
+    if (syscall(SYS_rt_tgsigqueueinfo, self, static_cast<pid_t>(syscall(SYS_gettid)),
+                signal_number, &again) == 0) {
+        return;
+    }
+#else
+    (void)info;
+#endif
+    (void)raise(signal_number);
+}
+
+// Tried as often as the wait's own put-back: a terminal may refuse once
+// or twice (EIO), and what matters is that the mode is back.
+void put_the_armed_mode_back()
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (tcsetattr(armed_fd, TCSAFLUSH, &armed_mode) == 0) {
+            return;
+        }
+    }
 }
 
 extern "C" void put_mode_back_then_fault(int signal_number, siginfo_t* info, void* /*context*/)
 {
-    const bool ignored = ignored_at_start(signal_number);
+    const bool ignored = fault_ignored_at_start(signal_number);
     // Sent by another process while ignored from the start (trap '' SEGV),
     // it stays ignored, as every other signal does: the wait goes on.
     if (ignored && !of_the_programs_own(*info)) {
         return;
     }
     if (armed != 0) {
-        (void)tcsetattr(armed_fd, TCSAFLUSH, &armed_mode);
+        put_the_armed_mode_back();
     }
     // The fault's own action again; where it was ignored, the default, as
     // the kernel gives a real fault whose signal is ignored: the program's
     // own fault ends it.
-    struct sigaction course = previous_actions[static_cast<std::size_t>(signal_number)];
+    struct sigaction course = actions_before_the_guard[static_cast<std::size_t>(signal_number)];
     if (ignored) {
         course.sa_handler = SIG_DFL;
     }
     (void)sigaction(signal_number, &course, nullptr);
-    // A real fault happens again when the instruction runs again; a sent
-    // one is raised again, pending until the handler returns.
-    if (!recurs(signal_number, *info)) {
-        (void)raise(signal_number);
-    }
+    send_again_as_it_came(signal_number, *info);
 }
 
 } // namespace
@@ -115,7 +148,7 @@ fault_guard::fault_guard()
     action.sa_flags = SA_ONSTACK | SA_SIGINFO;
     for (const int signal_number : fault_signals) {
         (void)sigaction(signal_number, &action,
-                        &previous_actions[static_cast<std::size_t>(signal_number)]);
+                        &actions_before_the_guard[static_cast<std::size_t>(signal_number)]);
     }
 }
 
@@ -123,7 +156,7 @@ fault_guard::~fault_guard()
 {
     disarm();
     for (const int signal_number : fault_signals) {
-        (void)sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
+        (void)sigaction(signal_number, &actions_before_the_guard[static_cast<std::size_t>(signal_number)],
                         nullptr);
     }
     if (stack_in_use_) {

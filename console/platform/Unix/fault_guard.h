@@ -4,13 +4,16 @@
 // (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP), a stack overflow
 // among them, and SIGABRT (abort()) put the terminal's armed mode back
 // before they take their course, as they would have without the guard
-// (the process ends by it, or a sanitizer reports it); a real fault runs
-// again, so that a core dump shows its instruction. One of these signals
-// that was ignored when the program started stays ignored when another
-// process sends it; the program's own fault ends it all the same. The
-// handler runs on an alternate signal stack, which the key wait's signal
-// notes use too, so that a stack with no room left can still run it. One
-// lives at a time.
+// (the process ends by it, or a sanitizer reports it). The signal is sent
+// again as it came, to be taken as soon as the handler returns, with the
+// registers of the moment it came: a core dump shows the faulting
+// instruction, and the program ends by the fault whether or not that
+// instruction would fault again. One of these signals that was ignored
+// when the program started stays ignored when another process sends it;
+// the program's own fault, or its own kill() or abort(), ends it all the
+// same. The handler runs on an alternate signal stack, which the key
+// wait's signal notes use too, so that a stack with no room left can
+// still run it. One lives at a time.
 
 #include <termios.h>
 

@@ -1,5 +1,7 @@
 #include "console/platform/Unix/signal_notes.h"
 
+#include "console/platform/Unix/every_signal.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,8 +46,12 @@ template <typename Visit> void for_each_signal(Visit visit)
         visit(signal_number);
     }
 #ifdef SIGRTMIN
-    // The real-time signals end the process too.
+    // The real-time signals end the process too, and so do those that the
+    // C library keeps for itself, just below them.
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        visit(signal_number);
+    }
+    for (int signal_number = SIGRTMIN - 1; kept_by_the_c_library(signal_number); --signal_number) {
         visit(signal_number);
     }
 #endif
@@ -56,7 +62,7 @@ template <typename Visit> void for_each_signal(Visit visit)
 std::array<volatile std::sig_atomic_t, NSIG> noted{};
 volatile std::sig_atomic_t wake_up_write_end = -1;
 // The actions the signals had, to put back.
-std::array<struct sigaction, NSIG> previous_actions{};
+std::array<struct sigaction, NSIG> actions_before_the_notes{};
 
 extern "C" void note_signal(int signal_number)
 {
@@ -118,9 +124,9 @@ signal_notes::signal_notes() : noting_(action_of(note_signal))
     for_each_signal([this](int signal_number) {
         const auto index = static_cast<std::size_t>(signal_number);
         noted[index] = 0;
-        (void)sigaction(signal_number, nullptr, &previous_actions[index]);
-        if (previous_actions[index].sa_handler != SIG_IGN) {
-            (void)sigaction(signal_number, &noting_, nullptr);
+        (void)set_action(signal_number, nullptr, &actions_before_the_notes[index]);
+        if (!ignores(actions_before_the_notes[index])) {
+            (void)set_action(signal_number, &noting_, nullptr);
         }
     });
 }
@@ -128,11 +134,14 @@ signal_notes::signal_notes() : noting_(action_of(note_signal))
 signal_notes::~signal_notes()
 {
     put_back_actions();
-    for (const int signal_number : ending_signals) {
-        if (noted[static_cast<std::size_t>(signal_number)] != 0) {
-            (void)raise(signal_number);
+    // Every one, the real-time signals among them: the first ends the
+    // program.
+    for_each_signal([](int signal_number) {
+        if (meaning_of(signal_number) == signal_meaning::ending &&
+            noted[static_cast<std::size_t>(signal_number)] != 0) {
+            send_to_self(signal_number);
         }
-    }
+    });
     wake_up_write_end = -1;
     for (int& fd : pipe_) {
         if (fd >= 0) {
@@ -172,7 +181,7 @@ int signal_notes::take_next()
 
 bool signal_notes::ignored_at_start(int signal_number)
 {
-    return previous_actions[static_cast<std::size_t>(signal_number)].sa_handler == SIG_IGN;
+    return ignores(actions_before_the_notes[static_cast<std::size_t>(signal_number)]);
 }
 
 void signal_notes::stop_by(int signal_number)
@@ -192,8 +201,8 @@ void signal_notes::end_by(int signal_number)
 {
     put_back_actions();
     const struct sigaction default_action = action_of(SIG_DFL);
-    (void)sigaction(signal_number, &default_action, nullptr);
-    (void)raise(signal_number);
+    (void)set_action(signal_number, &default_action, nullptr);
+    send_to_self(signal_number);
     // cppcheck-suppress unreachableCode ; not reached: the signal is not blocked
     _exit(128 + signal_number);
 }
@@ -201,7 +210,7 @@ void signal_notes::end_by(int signal_number)
 void signal_notes::put_back_actions()
 {
     for_each_signal([](int signal_number) {
-        (void)sigaction(signal_number, &previous_actions[static_cast<std::size_t>(signal_number)],
-                        nullptr);
+        (void)set_action(signal_number, &actions_before_the_notes[static_cast<std::size_t>(signal_number)],
+                         nullptr);
     });
 }

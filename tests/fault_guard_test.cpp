@@ -1,0 +1,69 @@
+// The key wait's fault guard in a process of its own: a fault ends the
+// process by its signal whether or not its instruction would fault
+// again. On s390x a SIGILL or SIGFPE comes after the faulting
+// instruction, which does not run again (make cross runs these under
+// qemu-s390x, which keeps that rule); elsewhere the instruction would
+// fault again.
+
+#include "console/platform/Unix/fault_guard.h"
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// No core dump of the planned fault in the test's folder, by the system
+// or by an emulator.
+void without_core_dumps()
+{
+    const rlimit none{0, 0};
+    (void)setrlimit(RLIMIT_CORE, &none);
+}
+
+// Its own default action, not a sanitizer's report, which ends the process
+// with a status instead.
+void with_the_default_action(int signal_number)
+{
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    (void)sigaction(signal_number, &default_action, nullptr);
+}
+
+[[noreturn]] void trap_under_the_guard()
+{
+    without_core_dumps();
+    with_the_default_action(SIGILL);
+    const fault_guard guard;
+    __builtin_trap();
+}
+
+// Not the sanitizer's check of a division by zero: the processor's own.
+[[gnu::no_sanitize("undefined")]] [[noreturn]] void divide_by_zero_under_the_guard()
+{
+    without_core_dumps();
+    with_the_default_action(SIGFPE);
+    const fault_guard guard;
+    // Both read at run time: a constant dividend lets the compiler divide
+    // without the processor's division.
+    volatile int dividend = 1;
+    volatile int zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+    std::exit(0);
+}
+
+TEST(FaultGuardDeathTest, EndsAnIllegalInstructionByItsSignal)
+{
+    EXPECT_EXIT(trap_under_the_guard(), testing::KilledBySignal(SIGILL), "");
+}
+
+TEST(FaultGuardDeathTest, EndsADivisionByZeroByItsSignal)
+{
+    EXPECT_EXIT(divide_by_zero_under_the_guard(), testing::KilledBySignal(SIGFPE), "");
+}
+
+} // namespace
