@@ -240,12 +240,13 @@ lint:
 	tests/lint.sh build/lint
 
 # The gating run (make fuzz, in CI) decides the same way on every run of
-# one commit: a fixed number of runs, a seed that follows the commit, a
-# fresh folder for the inputs it finds, no reloading of that folder on a
-# timer, and the address space laid out the same each time (setarch -R),
-# as the reader's windows follow the buffers' addresses. About a minute on
-# one processor.
+# one commit, in any folder and under any environment (tests/fuzz/gate.sh
+# says how): a fixed number of runs from a seed that follows the commit.
+# Then a short gate run twice, the second from another path under a
+# larger environment, must give the same statistics. About a minute and a
+# half on one processor.
 FUZZ_RUNS ?= 200000
+FUZZ_CHECK_RUNS ?= 20000
 FUZZ_SEED ?= $(shell commit=$$(git rev-parse --short=7 HEAD 2>/dev/null) && printf "%d" 0x$$commit || echo 1)
 FUZZ_SECONDS ?= 600
 FUZZER = build/fuzz/tests/fuzz/dialog_fuzzer
@@ -255,10 +256,8 @@ FUZZ_FLAGS = -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 -reload=
 # the seed corpus in the repository is only read.
 fuzz:
 	cmake --workflow --preset fuzz
-	rm -rf build/fuzz/corpus
-	mkdir -p build/fuzz/corpus build/fuzz/findings
-	setarch -R $(FUZZER) -seed=$(FUZZ_SEED) -runs=$(FUZZ_RUNS) $(FUZZ_FLAGS) \
-	    build/fuzz/corpus tests/fuzz/corpus
+	tests/fuzz/gate.sh $(FUZZER) $(FUZZ_SEED) $(FUZZ_RUNS) build/fuzz
+	tests/fuzz/same_verdict_test.sh $(FUZZER) $(FUZZ_SEED) $(FUZZ_CHECK_RUNS)
 
 # A longer exploration with a random seed, for FUZZ_SECONDS (600), outside
 # CI: what it finds is kept in build/fuzz/explored for the next one.

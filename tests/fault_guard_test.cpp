@@ -42,7 +42,7 @@ void with_the_default_action(int signal_number)
 }
 
 // Not the sanitizer's check of a division by zero: the processor's own.
-[[gnu::no_sanitize("undefined")]] [[noreturn]] void divide_by_zero_under_the_guard()
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void divide_by_zero_under_the_guard()
 {
     without_core_dumps();
     with_the_default_action(SIGFPE);
@@ -51,6 +51,7 @@ void with_the_default_action(int signal_number)
     // without the processor's division.
     volatile int dividend = 1;
     volatile int zero = 0;
+    // cppcheck-suppress zerodiv ; the fault is the point
     volatile int quotient = dividend / zero;
     (void)quotient;
     std::exit(0);
