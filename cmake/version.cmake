@@ -12,6 +12,12 @@
 # Sets SUCET_VERSION, SUCET_DEBIAN_VERSION, SUCET_RELEASE_DATE and
 # SUCET_DEVELOPMENT (TRUE between releases). With -P, prints one of them:
 #   cmake -DSOURCE_DIR=. [-DPRINT=debian] -P cmake/version.cmake
+# or, with -DPRINT=cut, the commit that cut the release the changelog
+# heads with: nothing between releases; "none" where no commit has its
+# entry yet (the cut itself, uncommitted); "unknown" where there is no
+# whole history (a tarball). This file is the one place that reads the
+# changelog's head and finds a release's cut; tools/release_check.sh asks
+# it.
 if(CMAKE_SCRIPT_MODE_FILE AND NOT PROJECT_VERSION)
   file(STRINGS ${SOURCE_DIR}/CMakeLists.txt project_line REGEX "^project\\(sucet VERSION ")
   string(REGEX MATCH "VERSION ([0-9]+\\.[0-9]+\\.[0-9]+)" matched "${project_line}")
@@ -19,12 +25,10 @@ if(CMAKE_SCRIPT_MODE_FILE AND NOT PROJECT_VERSION)
   set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
 endif()
 
-# The number of commits since the one that cut the release: from the
-# history, where the source folder is a clone's top (not a tarball
-# unpacked inside one) and not shallow; else from .tarball-version, which
-# make dist writes; else empty.
-function(sucet_commits_since_release release out_count)
-  set(count "")
+# The history, where the source folder is a clone's top (not a tarball
+# unpacked inside one) and not shallow: TRUE or FALSE.
+function(sucet_history_here out_here)
+  set(${out_here} FALSE PARENT_SCOPE)
   find_program(SUCET_GIT git)
   if(SUCET_GIT)
     execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
@@ -33,22 +37,40 @@ function(sucet_commits_since_release release out_count)
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     file(REAL_PATH ${PROJECT_SOURCE_DIR} source_dir)
     if(status EQUAL 0 AND answer STREQUAL "${source_dir}\nfalse")
-      execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} log --reverse --format=%H
-                              "-S## ${release} (" -- CHANGELOG.md
-                      OUTPUT_VARIABLE cuts ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-      string(REGEX MATCH "^[0-9a-f]+" cut "${cuts}")
-      if(cut)
-        execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} rev-list --count ${cut}..HEAD
-                        OUTPUT_VARIABLE count ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-      endif()
-      if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
-        # A new commit configures the build again, and so renames it.
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                     ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
-      endif()
-      set(${out_count} "${count}" PARENT_SCOPE)
-      return()
+      set(${out_here} TRUE PARENT_SCOPE)
     endif()
+  endif()
+endfunction()
+
+# The commit that cut the release: the first whose CHANGELOG.md has its
+# entry, or empty where none has. Needs the history.
+function(sucet_release_cut release out_cut)
+  execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} log --reverse --format=%H
+                          "-S## ${release} (" -- CHANGELOG.md
+                  OUTPUT_VARIABLE cuts ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "^[0-9a-f]+" cut "${cuts}")
+  set(${out_cut} "${cut}" PARENT_SCOPE)
+endfunction()
+
+# The number of commits since the one that cut the release: from the
+# history where it is here; else from .tarball-version, which make dist
+# writes; else empty.
+function(sucet_commits_since_release release out_count)
+  set(count "")
+  sucet_history_here(history)
+  if(history)
+    sucet_release_cut(${release} cut)
+    if(cut)
+      execute_process(COMMAND ${SUCET_GIT} -C ${PROJECT_SOURCE_DIR} rev-list --count ${cut}..HEAD
+                      OUTPUT_VARIABLE count ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+      # A new commit configures the build again, and so renames it.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                   ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+    endif()
+    set(${out_count} "${count}" PARENT_SCOPE)
+    return()
   endif()
   if(EXISTS ${PROJECT_SOURCE_DIR}/.tarball-version)
     file(STRINGS ${PROJECT_SOURCE_DIR}/.tarball-version carried LIMIT_COUNT 1)
@@ -103,8 +125,22 @@ endif()
 
 if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(PRINT STREQUAL "debian")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${SUCET_DEBIAN_VERSION}")
+    set(printed "${SUCET_DEBIAN_VERSION}")
+  elseif(PRINT STREQUAL "cut")
+    set(printed "")
+    if(NOT SUCET_DEVELOPMENT)
+      sucet_history_here(history)
+      if(NOT history)
+        set(printed unknown)
+      else()
+        sucet_release_cut(${SUCET_VERSION} printed)
+        if(NOT printed)
+          set(printed none)
+        endif()
+      endif()
+    endif()
   else()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${SUCET_VERSION}")
+    set(printed "${SUCET_VERSION}")
   endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${printed}")
 endif()

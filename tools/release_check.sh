@@ -1,39 +1,38 @@
 #!/usr/bin/env bash
-# A release names one program: where CHANGELOG.md heads with a released
-# version, the program's sources and build must be those of the commit
-# that cut it (the first whose CHANGELOG.md has its entry). A change to
-# the program after a release starts with "## Unreleased".
+# A release names one source tarball: where CHANGELOG.md heads with a
+# released version, everything that make dist packs (every file git
+# tracks) must be as in the commit that cut it. A change after a release
+# starts with "## Unreleased" and the next version. The head and the cut
+# are cmake/version.cmake's to find.
 #   tools/release_check.sh [SOURCE_DIR]
 set -euo pipefail
+version_script=$(cd "$(dirname "$0")/.." && pwd)/cmake/version.cmake
 cd "${1:-.}"
-# What makes the program: its sources, its build, its manuals.
-product=(console arith cmake CMakeLists.txt CMakePresets.json doc)
-
-heading=$(grep -m1 '^## ' CHANGELOG.md)
-if [[ $heading == "## Unreleased" ]]; then
-    echo "ok: between releases (CHANGELOG.md heads with \"## Unreleased\")"
-    exit 0
-fi
-if ! [[ $heading =~ ^##\ ([0-9]+\.[0-9]+\.[0-9]+)\ \( ]]; then
-    echo "FAILED: CHANGELOG.md heads with \"$heading\", neither a release nor \"## Unreleased\""
+if ! version=$(cmake -DSOURCE_DIR=. -P "$version_script" 2>&1) ||
+    ! cut=$(cmake -DSOURCE_DIR=. -DPRINT=cut -P "$version_script" 2>&1); then
+    echo "FAILED: CHANGELOG.md's head names no version:"
+    sed 's/^/    /' <<<"$version"
     exit 1
 fi
-version=${BASH_REMATCH[1]}
-top=$(git rev-parse --show-toplevel 2>/dev/null || true)
-if [[ $top != "$(pwd -P)" || $(git rev-parse --is-shallow-repository) != false ]]; then
+case $cut in
+"")
+    echo "ok: between releases (CHANGELOG.md heads with \"## Unreleased\"; $version)"
+    ;;
+unknown)
     echo "ok: release $version, not checked: no whole history here (a release tarball?)"
-    exit 0
-fi
-cut=$(git log --reverse --format=%H -S"## $version (" -- CHANGELOG.md | head -n 1)
-if [[ -z $cut ]]; then
+    ;;
+none)
     echo "ok: release $version, cut by this change itself (no commit has its entry yet)"
-    exit 0
-fi
-changed=$(git diff --name-only "$cut" -- "${product[@]}")
-if [[ -n $changed ]]; then
-    echo "FAILED: CHANGELOG.md heads with release $version, cut by $(git rev-parse --short "$cut"),"
-    echo "but the program has changed since; a change after a release starts with \"## Unreleased\":"
-    sed 's/^/    /' <<<"$changed"
-    exit 1
-fi
-echo "ok: release $version is the program of $(git rev-parse --short "$cut")"
+    ;;
+*)
+    changed=$(git diff --name-only "$cut")
+    if [[ -n $changed ]]; then
+        echo "FAILED: CHANGELOG.md heads with release $version, cut by $(git rev-parse --short "$cut"),"
+        echo "but what its source tarball holds has changed since; a change after a release"
+        echo "starts with \"## Unreleased\" and the next version:"
+        sed 's/^/    /' <<<"$changed"
+        exit 1
+    fi
+    echo "ok: release $version is the tree of $(git rev-parse --short "$cut")"
+    ;;
+esac

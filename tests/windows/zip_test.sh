@@ -75,6 +75,20 @@ EOF_PYTHON
 }
 numbers=${version%%[!0-9.]*}.0
 check "the program's file and product version numbers are $numbers" test "$(fixed_versions)" = "$numbers $numbers"
+# Its flags: a release's none, a development build's VS_FF_PRERELEASE (2).
+file_flags() {
+    python3 - "$exe" <<'EOF_PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+print(struct.unpack_from("<I", data, at + 28)[0] if at >= 0 else "none")
+EOF_PYTHON
+}
+case $version in
+*-dev*) flags=2 kind="a development build's" ;;
+*) flags=0 kind="a release's" ;;
+esac
+check "the program's file flags are $kind ($flags)" test "$(file_flags)" = "$flags"
 
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
