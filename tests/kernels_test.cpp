@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "boundary_values.h"
@@ -602,5 +603,93 @@ TEST(X86KernelNeeds, NameEveryTargetFeature)
     EXPECT_EQ(avx512.extended_ecx, 1U << 5);
     EXPECT_EQ(avx512.xcr0, 0xe6U);
 }
+
+// The tie of the needs to the targets the kernels' files are built for:
+// each feature in a target string, by the compilers' name, gives the bits
+// it needs (with the system's saving of its registers), and the needs are
+// those bits, no more and no fewer. A feature added to a target and not to
+// its needs, or the other way round, fails here.
+x86::features needs_of_target_feature(std::string_view feature)
+{
+    using namespace x86;
+    constexpr features avx_state = {.leaf1_ecx = leaf1_ecx::osxsave | leaf1_ecx::avx,
+                                    .xcr0 = xcr0::sse | xcr0::avx};
+    constexpr std::uint64_t avx512_state = xcr0::opmask | xcr0::zmm_high_256 | xcr0::high_16_zmm;
+    if (feature == "ssse3") {
+        return {.leaf1_ecx = leaf1_ecx::ssse3};
+    }
+    if (feature == "sse4.1") {
+        return {.leaf1_ecx = leaf1_ecx::sse41};
+    }
+    if (feature == "popcnt") {
+        return {.leaf1_ecx = leaf1_ecx::popcnt};
+    }
+    if (feature == "bmi") {
+        return {.leaf7_ebx = leaf7_ebx::bmi1};
+    }
+    if (feature == "bmi2") {
+        return {.leaf7_ebx = leaf7_ebx::bmi2};
+    }
+    if (feature == "lzcnt") {
+        return {.extended_ecx = extended_ecx::lzcnt};
+    }
+    if (feature == "avx2") {
+        return {.leaf1_ecx = avx_state.leaf1_ecx, .leaf7_ebx = leaf7_ebx::avx2, .xcr0 = avx_state.xcr0};
+    }
+    const std::pair<std::string_view, features> avx512_parts[] = {
+        {"avx512f", {.leaf7_ebx = leaf7_ebx::avx512f}},
+        {"avx512bw", {.leaf7_ebx = leaf7_ebx::avx512bw}},
+        {"avx512vl", {.leaf7_ebx = leaf7_ebx::avx512vl}},
+        {"avx512vbmi", {.leaf7_ecx = leaf7_ecx::avx512vbmi}},
+        {"avx512vbmi2", {.leaf7_ecx = leaf7_ecx::avx512vbmi2}},
+    };
+    for (const auto& [name, bits] : avx512_parts) {
+        if (feature == name) {
+            features needs = bits;
+            needs.leaf1_ecx |= avx_state.leaf1_ecx;
+            needs.xcr0 = avx_state.xcr0 | avx512_state;
+            return needs;
+        }
+    }
+    ADD_FAILURE() << "a target feature the test does not know: " << feature;
+    return {};
+}
+
+struct kernel_target_case {
+    std::string name;
+    std::string_view target;
+    x86::features needs;
+};
+
+class X86KernelTarget : public testing::TestWithParam<kernel_target_case> {};
+
+TEST_P(X86KernelTarget, IsWhatTheNeedsName)
+{
+    x86::features named;
+    std::string_view rest = GetParam().target;
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        const x86::features bits = needs_of_target_feature(rest.substr(0, comma));
+        named.leaf1_ecx |= bits.leaf1_ecx;
+        named.leaf7_ebx |= bits.leaf7_ebx;
+        named.leaf7_ecx |= bits.leaf7_ecx;
+        named.extended_ecx |= bits.extended_ecx;
+        named.xcr0 |= bits.xcr0;
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    const x86::features& needs = GetParam().needs;
+    EXPECT_EQ(named.leaf1_ecx, needs.leaf1_ecx);
+    EXPECT_EQ(named.leaf7_ebx, needs.leaf7_ebx);
+    EXPECT_EQ(named.leaf7_ecx, needs.leaf7_ecx);
+    EXPECT_EQ(named.extended_ecx, needs.extended_ecx);
+    EXPECT_EQ(named.xcr0, needs.xcr0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X86KernelTarget,
+    testing::Values(
+        kernel_target_case{"Sse41", SUCET_SSE41_KERNELS_TARGET, x86::sse41_kernels_need},
+        kernel_target_case{"Avx512", SUCET_AVX512_KERNELS_TARGET, x86::avx512_kernels_need}),
+    test_support::row_name);
 } // namespace
 #endif

@@ -22,8 +22,8 @@
 
 #if SUCET_KERNELS_X86
 
-// Every header that is not the kernels' own comes before the target region
-// (target_region.h).
+// The standard library's and the system's headers come before the target
+// region, the project's on the side they are built for (target_region.h).
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <smmintrin.h>
@@ -40,10 +40,9 @@
 #include "console/numbers/elements.h"
 #include "console/numbers/kernels/sse2_spaces.h"
 #include "console/numbers/kernels/target_region.h"
+#include "console/numbers/kernels/x86_features.h"
 
-// As x86_features.h's avx512_kernels_need.
-SUCET_TARGET_REGION_BEGIN("ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,"
-                          "avx512vbmi,avx512vbmi2")
+SUCET_TARGET_REGION_BEGIN(SUCET_AVX512_KERNELS_TARGET)
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 takes the masked intrinsics' undefined first operands for values
 // used before they are set (its bug 105593): false warnings, in this file.

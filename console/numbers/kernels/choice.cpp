@@ -46,8 +46,10 @@ cpuid_registers cpuid(unsigned leaf, unsigned subleaf = 0)
         return answer;
     }
     __cpuidex(registers, static_cast<int>(leaf), static_cast<int>(subleaf));
-    answer = {static_cast<unsigned>(registers[0]), static_cast<unsigned>(registers[1]),
-              static_cast<unsigned>(registers[2]), static_cast<unsigned>(registers[3])};
+    answer = {.eax = static_cast<unsigned>(registers[0]),
+              .ebx = static_cast<unsigned>(registers[1]),
+              .ecx = static_cast<unsigned>(registers[2]),
+              .edx = static_cast<unsigned>(registers[3])};
 #else
     if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000U, nullptr)) < leaf) {
         return answer;
@@ -81,8 +83,11 @@ features read_features()
     const cpuid_registers leaf1 = cpuid(1);
     const cpuid_registers leaf7 = cpuid(7);
     const cpuid_registers extended = cpuid(0x80000001U);
-    return {leaf1.ecx, leaf7.ebx, leaf7.ecx, extended.ecx,
-            (leaf1.ecx & leaf1_ecx::osxsave) != 0 ? read_xcr0() : 0};
+    return {.leaf1_ecx = leaf1.ecx,
+            .leaf7_ebx = leaf7.ebx,
+            .leaf7_ecx = leaf7.ecx,
+            .extended_ecx = extended.ecx,
+            .xcr0 = (leaf1.ecx & leaf1_ecx::osxsave) != 0 ? read_xcr0() : 0};
 }
 
 bool has_all(const features& found, const features& needed)
@@ -128,13 +133,14 @@ struct candidate {
 // first the processor runs, and the portable one runs everywhere.
 constexpr candidate candidates[] = {
 #if SUCET_KERNELS_X86
-    {&avx512_number_kernels, has_avx512}, {&sse41_number_kernels, has_sse41},
-    {&sse2_number_kernels, always}, // part of every x86-64
+    {.kernels = &avx512_number_kernels, .runs_here = has_avx512},
+    {.kernels = &sse41_number_kernels, .runs_here = has_sse41},
+    {.kernels = &sse2_number_kernels, .runs_here = always}, // part of every x86-64
 #endif
 #if SUCET_KERNELS_NEON
-    {&neon_number_kernels, always}, // part of every arm64
+    {.kernels = &neon_number_kernels, .runs_here = always}, // part of every arm64
 #endif
-    {&portable_number_kernels, always},
+    {.kernels = &portable_number_kernels, .runs_here = always},
 };
 
 } // namespace

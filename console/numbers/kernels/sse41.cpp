@@ -11,8 +11,8 @@
 
 #if SUCET_KERNELS_X86
 
-// Every header that is not the kernels' own comes before the target region
-// (target_region.h).
+// The standard library's and the system's headers come before the target
+// region, the project's on the side they are built for (target_region.h).
 #include <emmintrin.h>
 #include <smmintrin.h>
 #include <tmmintrin.h>
@@ -28,9 +28,9 @@
 #include "console/numbers/elements.h"
 #include "console/numbers/kernels/sse2_spaces.h"
 #include "console/numbers/kernels/target_region.h"
+#include "console/numbers/kernels/x86_features.h"
 
-// As x86_features.h's sse41_kernels_need.
-SUCET_TARGET_REGION_BEGIN("ssse3,sse4.1")
+SUCET_TARGET_REGION_BEGIN(SUCET_SSE41_KERNELS_TARGET)
 
 #include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/sse41_ops.h"

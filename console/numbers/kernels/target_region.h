@@ -3,11 +3,17 @@
 // The target region of a kernel's file: the functions between
 // SUCET_TARGET_REGION_BEGIN("features") and SUCET_TARGET_REGION_END are
 // built for those instructions, and nothing else in the program is. The
-// rule that keeps it so: every header that is not the kernels' own comes
-// before the region, so that no inline function of the standard library
-// or of the system is built for more than the baseline processor and then
-// chosen by the linker for baseline code; and the kernels' own headers
-// that come inside keep their functions internal (an unnamed namespace).
+// rule that keeps it so: the standard library's and the system's headers
+// come before the region, so that no inline function of theirs is built
+// for more than the baseline processor and then chosen by the linker for
+// baseline code. The project's own headers may come on either side, and
+// their functions are built for the side where the header is first
+// included: elements.h and sse2_spaces.h before the region, for the
+// baseline; short_blocks_writer.h and sse41_ops.h inside it, with what
+// they bring first (window_loop.h, swar_token.h, decimal.h, swar.h), for
+// the target. Every one of them keeps its functions
+// internal (an unnamed namespace), so that a copy built for the target is
+// never linked into baseline code.
 // MSVC needs no region: it takes any intrinsic anywhere.
 
 #define SUCET_PRAGMA(text) _Pragma(#text)

@@ -56,19 +56,27 @@ inline constexpr std::uint64_t zmm_high_256 = 1U << 6;
 inline constexpr std::uint64_t high_16_zmm = 1U << 7;
 } // namespace xcr0
 
+// The targets the kernels' files are built for (their target regions,
+// target_region.h), in the compilers' names: each needs list below names
+// every one of them, and nothing more (X86KernelNeeds holds them to that).
+#define SUCET_SSE41_KERNELS_TARGET "ssse3,sse4.1"
+#define SUCET_AVX512_KERNELS_TARGET                                                                \
+    "ssse3,sse4.1,popcnt,bmi,bmi2,lzcnt,avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2"
+
 // SSSE3 and SSE4.1: sse41.cpp's target.
-inline constexpr features sse41_kernels_need = {leaf1_ecx::ssse3 | leaf1_ecx::sse41, 0, 0, 0, 0};
+inline constexpr features sse41_kernels_need = {.leaf1_ecx = leaf1_ecx::ssse3 | leaf1_ecx::sse41};
 
 // avx512.cpp's target: SSSE3, SSE4.1, POPCNT, BMI1, BMI2, LZCNT, AVX2
 // (with AVX), AVX-512 F, BW, VL, VBMI and VBMI2, and the system's saving
 // of all their registers.
 inline constexpr features avx512_kernels_need = {
-    leaf1_ecx::ssse3 | leaf1_ecx::sse41 | leaf1_ecx::popcnt | leaf1_ecx::osxsave | leaf1_ecx::avx,
-    leaf7_ebx::bmi1 | leaf7_ebx::avx2 | leaf7_ebx::bmi2 | leaf7_ebx::avx512f | leaf7_ebx::avx512bw |
-        leaf7_ebx::avx512vl,
-    leaf7_ecx::avx512vbmi | leaf7_ecx::avx512vbmi2,
-    extended_ecx::lzcnt,
-    xcr0::sse | xcr0::avx | xcr0::opmask | xcr0::zmm_high_256 | xcr0::high_16_zmm,
+    .leaf1_ecx =
+        leaf1_ecx::ssse3 | leaf1_ecx::sse41 | leaf1_ecx::popcnt | leaf1_ecx::osxsave | leaf1_ecx::avx,
+    .leaf7_ebx = leaf7_ebx::bmi1 | leaf7_ebx::avx2 | leaf7_ebx::bmi2 | leaf7_ebx::avx512f |
+                 leaf7_ebx::avx512bw | leaf7_ebx::avx512vl,
+    .leaf7_ecx = leaf7_ecx::avx512vbmi | leaf7_ecx::avx512vbmi2,
+    .extended_ecx = extended_ecx::lzcnt,
+    .xcr0 = xcr0::sse | xcr0::avx | xcr0::opmask | xcr0::zmm_high_256 | xcr0::high_16_zmm,
 };
 
 // This processor's answers.
