@@ -12,25 +12,24 @@ for shell in bash dash; do
     ln -s "$(command -v "$shell")" "$folder/$shell"
 done
 case_filter='Cases/JobControl.KeyWaitTakesPartInJobControl/StartedInBackgroundByAScriptUnderZsh'
-failures=0
+# shellcheck source=tests/shell_checks.sh
+source "$(dirname "$0")/shell_checks.sh"
 
 output=$(env -u SUCET_TEST_EVERY_SHELL PATH="$folder" "$tests" --gtest_filter="$case_filter" 2>&1) &&
     status=0 || status=$?
 if ((status != 0)) || ! grep -q 'zsh is not installed' <<<"$output" || ! grep -q '\[  SKIPPED \] 1 test' <<<"$output"; then
-    echo "FAILED: without SUCET_TEST_EVERY_SHELL, the zsh case was not skipped (status $status):"
+    fail "without SUCET_TEST_EVERY_SHELL, the zsh case was not skipped (status $status):"
     sed 's/^/    | /' <<<"$output"
-    failures=$((failures + 1))
 else
-    echo "ok: skipped, naming zsh"
+    ok "skipped, naming zsh"
 fi
 
 output=$(SUCET_TEST_EVERY_SHELL=1 PATH="$folder" "$tests" --gtest_filter="$case_filter" 2>&1) &&
     status=0 || status=$?
 if ((status == 0)) || ! grep -q 'zsh is not installed' <<<"$output"; then
-    echo "FAILED: with SUCET_TEST_EVERY_SHELL, the zsh case did not fail (status $status):"
+    fail "with SUCET_TEST_EVERY_SHELL, the zsh case did not fail (status $status):"
     sed 's/^/    | /' <<<"$output"
-    failures=$((failures + 1))
 else
-    echo "ok: failed, naming zsh"
+    ok "failed, naming zsh"
 fi
-((failures == 0))
+finish_checks "a missing shell"

@@ -47,11 +47,8 @@ STANDIN_VIA_SUDO=1 exec "$@"
 STANDIN
 chmod +x "$standins"/* "$with_sudo"/*
 
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/shell_checks.sh
+source "$(dirname "$0")/shell_checks.sh"
 expect() { # what status expected-output-pattern -- command...
     local what=$1 status=$2 pattern=$3 output got
     shift 4
@@ -62,7 +59,7 @@ expect() { # what status expected-output-pattern -- command...
         fail "$what: status $got, said:"
         sed 's/^/    | /' <<<"$output"
     else
-        echo "ok: $what"
+        ok "$what"
     fi
 }
 if "$needs" --for "make test" build test >/dev/null 2>&1; then
@@ -92,7 +89,7 @@ installs() {
     got=$?
     noted=$(cat "$log")
     if [[ $got == "$status" ]]; then
-        echo "ok: $what: status $status"
+        ok "$what: status $status"
     else
         fail "$what: status $got, said:"
         sed 's/^/    | /' <<<"$said"
@@ -101,7 +98,7 @@ installs() {
 # expect_noted WHAT EXPECTED: the stand-ins noted just that.
 expect_noted() {
     if [[ $noted == "$2" ]]; then
-        echo "ok: $1"
+        ok "$1"
     else
         fail "$1: the stand-ins noted:"
         sed 's/^/    | /' <<<"$noted"
@@ -123,13 +120,13 @@ expect_noted "as a user without sudo, nothing run" ""
 grep -q "installing them needs root" <<<"$said" || fail "without sudo: said $said"
 installs "dpkg: not installed" 0 "$standins:$bare" "unknown ok not-installed" 0 libcxx
 grep -qE '^apt-get install .* libc\+\+abi-dev' <<<"$noted" &&
-    echo "ok: a package that dpkg has not installed is installed" ||
+    ok "a package that dpkg has not installed is installed" ||
     fail "a package that dpkg has not installed is not installed: $noted"
 installs "dpkg: installed" 0 "$standins:$bare" "$installed" 0 libcxx
 grep -q 'libc++abi-dev' <<<"$noted" && fail "an installed package was installed again: $noted"
 APT_FAILS=1 installs "apt-get fails" 0 "$standins:$bare" "$installed" 1 build
 grep -q "debconf: delaying" <<<"$said" && grep -q "apt-get could not install them" <<<"$said" &&
-    echo "ok: apt-get's failure is told with its words" || fail "apt-get's failure: said $said"
+    ok "apt-get's failure is told with its words" || fail "apt-get's failure: said $said"
 
 # What each make step checks first, as make -n shows it.
 steps_checked() { # target steps...
@@ -139,7 +136,7 @@ steps_checked() { # target steps...
     local shown
     shown=$(make -C "$source_dir" -n --no-print-directory "$target" 2>/dev/null)
     if grep -qxF -- "$wanted" <<<"$shown"; then
-        echo "ok: make $target checks $*"
+        ok "make $target checks $*"
     else
         fail "make $target does not run: $wanted"
     fi
@@ -159,4 +156,4 @@ steps_checked dist build dist
 steps_checked fuzz build fuzz
 steps_checked lint build lint
 steps_checked bench build bench
-((failures == 0))
+finish_checks "the steps' needs"

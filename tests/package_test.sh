@@ -20,8 +20,10 @@ one_package() {
 }
 package=$(one_package 'sucet_*.deb')
 symbols_package=$(one_package 'sucet-dbgsym_*.deb')
-# shellcheck source=tests/release_checks.sh
-source "$source_dir/tests/release_checks.sh"
+# shellcheck source=tests/shell_checks.sh
+source "$source_dir/tests/shell_checks.sh"
+# shellcheck source=tests/packaging_helpers.sh
+source "$source_dir/tests/packaging_helpers.sh"
 
 root=$(mktemp -d)
 elsewhere=$(mktemp -d)
@@ -111,8 +113,4 @@ if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     done
 fi
 
-if ((failures > 0)); then
-    echo "$failures package checks failed" >&2
-    exit 1
-fi
-echo "package checks passed: $package $symbols_package"
+finish_checks "the packages $package $symbols_package"

@@ -11,12 +11,8 @@ pipe_tests=$(realpath "${1:?usage: packager_flags_test.sh PIPE_TESTS}")
 source_dir=$(realpath "$(dirname "$0")/..")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/shell_checks.sh
+source "$source_dir/tests/shell_checks.sh"
 configure() {
     local build=$1
     shift
@@ -55,5 +51,4 @@ if command -v clang++ >/dev/null; then
         test -z "$(grep -E -- '(^| )(-z|-Wl,-z|-Xlinker -z)' "$scratch/darwin/CMakeFiles/sucet.dir/link.txt" || true)"
 fi
 
-((failures == 0)) || { echo "$failures checks of the packager's flags failed" >&2; exit 1; }
-echo "the packager's flags: all checks passed"
+finish_checks "the packager's flags"

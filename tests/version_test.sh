@@ -9,12 +9,8 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
+# shellcheck source=tests/shell_checks.sh
+source "$(dirname "$0")/shell_checks.sh"
 
 version_of() { cmake -DSOURCE_DIR="$1" ${2:+-DPRINT=$2} -P "$source_dir/cmake/version.cmake" 2>&1; }
 
@@ -137,4 +133,4 @@ if command -v dpkg >/dev/null; then
 else
     echo "skipped: apt's order (no dpkg here)"
 fi
-((failures == 0))
+finish_checks "the version and the release check"

@@ -22,11 +22,12 @@ server="sucet-wine-$$" # a tmux server of our own, gone at the end
 trap 'tmux -L "$server" kill-server 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 wineboot --init >/dev/null 2>&1
 
-failures=0
-fail() {
-    echo "FAILED: $scenario: $*"
+# shellcheck source=tests/shell_checks.sh
+source "$(dirname "$0")/../shell_checks.sh"
+# The scenario failed, as its pane shows.
+scenario_failed() {
+    fail "$scenario: $*"
     tmux -L "$server" capture-pane -p -t "$scenario" | sed 's/^/    | /'
-    failures=$((failures + 1))
 }
 
 pane() { tmux -L "$server" capture-pane -p -t "$scenario"; }
@@ -34,7 +35,7 @@ pane() { tmux -L "$server" capture-pane -p -t "$scenario"; }
 # The scenario passed, unless wine warned of the heap meanwhile.
 pass() {
     if pane | grep -q 'warn:heap'; then
-        fail "wine warned of the heap"
+        scenario_failed "wine warned of the heap"
     else
         echo "ok: $scenario${1:+ ($1)}"
     fi
@@ -56,7 +57,7 @@ start() {
     shift
     tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 \
         "wine '$exe'; echo \"[status \$?]\"; sleep 600"
-    wait_for 'Zadajte pocet prvkov poli a a b:' || { fail "no prompt"; return 1; }
+    wait_for 'Zadajte pocet prvkov poli a a b:' || { scenario_failed "no prompt"; return 1; }
     tmux -L "$server" send-keys -t "$scenario" "$@"
 }
 
@@ -66,9 +67,9 @@ expect_nothing_reached_cmd() {
     sleep 3
     tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
     if ! wait_for '^DONE'; then
-        fail "cmd did not come back"
+        scenario_failed "cmd did not come back"
     elif pane | grep -qE "$1"; then
-        fail "$2"
+        scenario_failed "$2"
     else
         pass
     fi
@@ -78,12 +79,12 @@ expect_nothing_reached_cmd() {
 # program's texts) ends it unechoed.
 expect_wait_then_key() {
     local result=$1
-    wait_for "$result" || { fail "no result"; return; }
+    wait_for "$result" || { scenario_failed "no result"; return; }
     sleep 1
-    pane | grep -q 'status' && { fail "did not wait for a key"; return; }
+    pane | grep -q 'status' && { scenario_failed "did not wait for a key"; return; }
     tmux -L "$server" send-keys -t "$scenario" q
-    wait_for '^\[status 0\]' || { fail "the key did not end the wait with status 0"; return; }
-    pane | grep -q q && { fail "the key was echoed"; return; }
+    wait_for '^\[status 0\]' || { scenario_failed "the key did not end the wait with status 0"; return; }
+    pane | grep -q q && { scenario_failed "the key was echoed"; return; }
     pass
 }
 
@@ -106,13 +107,13 @@ if wait_for '>$'; then
             tmux -L "$server" send-keys -t "$scenario" "echo LEAK1" Enter "echo LEAK2" Enter
             expect_nothing_reached_cmd '^LEAK[12]' "the paste reached cmd"
         else
-            fail "no result"
+            scenario_failed "no result"
         fi
     else
-        fail "no prompt"
+        scenario_failed "no prompt"
     fi
 else
-    fail "no cmd prompt"
+    scenario_failed "no cmd prompt"
 fi
 
 # Types the text at the pane a key at a time, the given seconds apart.
@@ -162,9 +163,9 @@ tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 \
 sleep 2
 tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter
 if ! wait_for '^\[status 0\]'; then
-    fail "waited for a key with the result in a file"
+    scenario_failed "waited for a key with the result in a file"
 elif ! grep -q '^3 ' "$output"; then
-    fail "no result in the file: $(cat "$output")"
+    scenario_failed "no result in the file: $(cat "$output")"
 else
     pass
 fi
@@ -176,10 +177,10 @@ if start OneKeyEndsAtOnce "1 1 2" Enter && wait_for '^3 ?$'; then
     started=$(now_ms)
     tmux -L "$server" send-keys -t "$scenario" q
     if ! took=$(ms_until_status "$started"); then
-        fail "the key did not end the wait"
+        scenario_failed "the key did not end the wait"
     elif ((took > 1200)); then
         # Well under the paste's cut-off of 1.5 s, however loaded the machine.
-        fail "the wait ended $took ms after the key"
+        scenario_failed "the wait ended $took ms after the key"
     else
         pass "$took ms"
     fi
@@ -206,10 +207,10 @@ endless_keys_are_cut_off() {
             echo "held up: $scenario (keys before the wait), again"
             continue
         elif [[ -z $took ]]; then
-            fail "the wait did not end while keys kept coming"
+            scenario_failed "the wait did not end while keys kept coming"
         elif ((took > 5000)); then
             # Keys come for far longer than that: the wait did not cut them off.
-            fail "the wait ended $took ms after the first key"
+            scenario_failed "the wait ended $took ms after the first key"
         elif ((took < 1400 && gap > 40)); then
             # Keys held up longer than the quiet pause are two presses: such
             # a round proves nothing, and is tried again.
@@ -229,7 +230,7 @@ endless_keys_are_cut_off() {
         return
     done
     if [[ -n $early ]]; then
-        fail "$early (in every round)"
+        scenario_failed "$early (in every round)"
     else
         echo "skipped: the machine never let the keys come in time"
     fi
@@ -250,13 +251,13 @@ line_typed_as_the_key_at_cmd() {
         scenario=LineTypedAsTheKeyAtCmd${gap#0.0}ms$try
         tmux -L "$server" new-session -d -s "$scenario" -x 100 -y 20 "wine cmd; sleep 600"
         if ! wait_for '>$'; then
-            fail "no cmd prompt"
+            scenario_failed "no cmd prompt"
             return
         fi
         tmux -L "$server" send-keys -t "$scenario" "$(winepath -w "$exe")" Enter
         if ! wait_for 'Zadajte pocet prvkov poli a a b:' ||
             ! tmux -L "$server" send-keys -t "$scenario" "1 1 2" Enter || ! wait_for '^3 ?$'; then
-            fail "no result"
+            scenario_failed "no result"
             return
         fi
         sleep 1
@@ -266,7 +267,7 @@ line_typed_as_the_key_at_cmd() {
         sleep 3
         tmux -L "$server" send-keys -t "$scenario" "echo DONE" Enter
         if ! wait_for '^DONE'; then
-            fail "cmd did not come back"
+            scenario_failed "cmd did not come back"
             return
         fi
         # Keys held up longer than the quiet pause are two presses: such a
@@ -278,7 +279,7 @@ line_typed_as_the_key_at_cmd() {
         fi
         rm -f "$longest_gap"
         if pane | grep -q LEAK; then
-            fail "some of the typed line reached cmd"
+            scenario_failed "some of the typed line reached cmd"
         else
             pass
         fi
@@ -289,5 +290,4 @@ line_typed_as_the_key_at_cmd() {
 line_typed_as_the_key_at_cmd 0.015
 line_typed_as_the_key_at_cmd 0.025
 
-((failures == 0)) || exit 1
-echo "key wait under wine: all scenarios passed"
+finish_checks "the key wait under wine"

@@ -12,8 +12,10 @@ source_dir=$(realpath "$(dirname "$0")/../..")
 version=$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake")
 name=sucet-$version-win64
 zip=$build/$name.zip
-# shellcheck source=tests/release_checks.sh
-source "$source_dir/tests/release_checks.sh"
+# shellcheck source=tests/shell_checks.sh
+source "$source_dir/tests/shell_checks.sh"
+# shellcheck source=tests/packaging_helpers.sh
+source "$source_dir/tests/packaging_helpers.sh"
 [[ -f $zip ]] || { echo "no $zip" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -108,8 +110,4 @@ if [[ ${SUCET_PACKAGE_REBUILD:-1} != 0 ]]; then
     check "$name.zip is the same when built elsewhere, later, under umask 077" cmp "$zip" "$copy/build/windows/$name.zip"
 fi
 
-if ((failures > 0)); then
-    echo "$failures checks of the zip failed" >&2
-    exit 1
-fi
-echo "zip checks passed: $zip"
+finish_checks "the zip $zip"

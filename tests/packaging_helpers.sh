@@ -1,18 +1,5 @@
 # Shared by the checks of the release artefacts (tests/package_test.sh,
-# tests/windows/zip_test.sh); sourced, not run.
-
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-# check WHAT COMMAND...: runs the command, and says whether it passed.
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+# tests/windows/zip_test.sh); sourced, not run, after tests/shell_checks.sh.
 
 # release_files SOURCE_DIR: the files a release tarball holds, as git
 # archive gives them from a checkout (NUL-separated, relative paths); in an
