@@ -53,26 +53,36 @@ SUCET_TARGET_REGION_BEGIN(SUCET_AVX512_KERNELS_TARGET)
 #include "console/numbers/kernels/short_blocks_writer.h"
 #include "console/numbers/kernels/sse41_ops.h"
 
+namespace kernels {
 namespace {
 
-// Bytes 0 to 63, and per lane of a token: which token (the lane's number),
-// and each byte's place before the token's end.
-constexpr std::array<std::int8_t, 64> make_table(int lane_width, bool place)
+// For lanes of lane_width bytes, one token to a lane: each byte's token,
+// the lane's number (0 0 0 0 1 1 1 1 ... for four).
+constexpr std::array<std::int8_t, 64> token_of_lane_bytes(int lane_width)
 {
     std::array<std::int8_t, 64> table{};
     for (std::size_t at = 0; at < table.size(); ++at) {
-        const auto lane = static_cast<int>(at) / lane_width;
-        const auto in_lane = static_cast<int>(at) % lane_width;
-        table.at(at) = static_cast<std::int8_t>(place ? in_lane - lane_width : lane);
+        table.at(at) = static_cast<std::int8_t>(static_cast<int>(at) / lane_width);
     }
     return table;
 }
 
-alignas(64) constexpr std::array<std::int8_t, 64> byte_numbers = make_table(1, false);
-alignas(64) constexpr std::array<std::int8_t, 64> token_of_four = make_table(4, false);
-alignas(64) constexpr std::array<std::int8_t, 64> place_in_four = make_table(4, true);
-alignas(64) constexpr std::array<std::int8_t, 64> token_of_sixteen = make_table(16, false);
-alignas(64) constexpr std::array<std::int8_t, 64> place_in_sixteen = make_table(16, true);
+// And each byte's place before its token's end, the last byte -1
+// (-4 -3 -2 -1 -4 ... for four).
+constexpr std::array<std::int8_t, 64> places_before_the_end(int lane_width)
+{
+    std::array<std::int8_t, 64> table{};
+    for (std::size_t at = 0; at < table.size(); ++at) {
+        table.at(at) = static_cast<std::int8_t>(static_cast<int>(at) % lane_width - lane_width);
+    }
+    return table;
+}
+
+alignas(64) constexpr std::array<std::int8_t, 64> byte_numbers = token_of_lane_bytes(1);
+alignas(64) constexpr std::array<std::int8_t, 64> token_of_four = token_of_lane_bytes(4);
+alignas(64) constexpr std::array<std::int8_t, 64> place_in_four = places_before_the_end(4);
+alignas(64) constexpr std::array<std::int8_t, 64> token_of_sixteen = token_of_lane_bytes(16);
+alignas(64) constexpr std::array<std::int8_t, 64> place_in_sixteen = places_before_the_end(16);
 
 __m512i load_table(const std::array<std::int8_t, 64>& table)
 {
@@ -129,7 +139,13 @@ struct pair_tokens {
 
 // The digits of the tokens from the first on, one token to each lane of
 // lane_width bytes: the lane holds those that end `back` bytes before the
-// token's end, last digit last, and zeros where the token has none.
+// token's end, last digit last, and zeros where the token has none. Each
+// byte's place in the pair is its token's end plus its place before it;
+// vpermi2b takes byte numbers 0 to 63 from its first register (the first
+// window's digits) and 64 to 127 from its second, so a pair's byte
+// numbers index the two as they are. The compare with the token's start
+// is signed on purpose: a short token at the pair's start leaves places
+// below 0 in its lane, which are before the start and so zeros.
 __m512i lane_digits(const pair_tokens& tokens, const std::array<std::int8_t, 64>& token_of_lane,
                     const std::array<std::int8_t, 64>& place, int first, int back)
 {
@@ -167,7 +183,11 @@ void read_short_tokens(const pair_tokens& tokens, std::int32_t* out)
 }
 
 // Four tokens' last sixteen digits, each as one 64-bit value in the first
-// half of its lane: pairs, fours, eights of digits, then sixteen.
+// half of its lane: pairs, fours, eights of digits, then sixteen. A lane's
+// four fours (32 bits each, below 10^4) are packed to 16 bits with the
+// register itself: vpackusdw takes half a lane from each of its two
+// registers, and there is only one, so each lane's fours come twice, the
+// first copy in its low half, which is all that is read.
 __m512i sixteen_digit_values(__m512i digits)
 {
     const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(tens_and_ones));
@@ -260,9 +280,14 @@ pair_bits token_ends(const window_pair& bytes)
 {
     pair_bits bits{};
     bits.spaces = {space_mask(bytes.first), space_mask(bytes.second)};
-    const std::uint64_t carried = bits.spaces.first >> 63;
-    bits.ends = {bits.spaces.first & ~bits.spaces.first << 1,
-                 bits.spaces.second & ~(bits.spaces.second << 1 | carried)};
+    // Whitespace whose byte before is none ends a token; `before` is that
+    // byte's whitespace bit for the window's first byte: the byte before the
+    // pair counts as whitespace (a pair starts after whitespace, or at the
+    // input's start), and the second window's is the first's last.
+    const auto ends_of = [](std::uint64_t spaces, std::uint64_t before) {
+        return spaces & ~(spaces << 1 | before);
+    };
+    bits.ends = {ends_of(bits.spaces.first, 1), ends_of(bits.spaces.second, bits.spaces.first >> 63)};
     bits.first_count = std::popcount(bits.ends.first);
     bits.count = bits.first_count + std::popcount(bits.ends.second);
     return bits;
@@ -274,8 +299,8 @@ void find_starts(pair_bits& bits)
     const std::uint64_t carried = bits.spaces.first >> 63;
     bits.complete =
         bits.spaces.second != 0
-            ? static_cast<int>(2 * kernels::window_size) - std::countl_zero(bits.spaces.second)
-            : static_cast<int>(kernels::window_size) - std::countl_zero(bits.spaces.first);
+            ? static_cast<int>(2 * window_size) - std::countl_zero(bits.spaces.second)
+            : static_cast<int>(window_size) - std::countl_zero(bits.spaces.first);
     bits.in_tokens = first_bits(mask_pair{~bits.spaces.first, ~bits.spaces.second}, bits.complete);
     bits.starts = {bits.in_tokens.first & (bits.spaces.first << 1 | 1),
                    bits.in_tokens.second & (bits.spaces.second << 1 | carried)};
@@ -323,7 +348,7 @@ bool only_digits_and_signs(const window_pair& digits, const pair_bits& bits,
 // window and end in the second), and a bit for each negative token.
 pair_tokens gather_tokens(const window_pair& digits, const pair_bits& bits, const pair_signs& signs)
 {
-    const int second_from = static_cast<int>(kernels::window_size);
+    const int second_from = static_cast<int>(window_size);
     const int first_starts = std::popcount(bits.starts.first);
     return {
         {_mm512_maskz_mov_epi8(bits.in_tokens.first & ~signs.any.first, digits.first),
@@ -339,9 +364,10 @@ pair_tokens gather_tokens(const window_pair& digits, const pair_bits& bits, cons
     };
 }
 
-// The longest token a lane of four characters holds, and of sixteen.
+// The longest token a lane of four characters holds, and of sixteen:
+// characters, a sign among them.
 constexpr int short_token_length = 4;
-constexpr int sixteen_digits = 16;
+constexpr int sixteen_characters = 16;
 
 // The tokens' values by their longest: all up to four characters, or all
 // up to 32 (with the zeros before the last sixteen checked); false where
@@ -354,28 +380,28 @@ bool read_tokens(const pair_tokens& tokens, std::int32_t* out)
         return _mm512_mask_cmpgt_epu8_mask(counted, lengths,
                                            _mm512_set1_epi8(static_cast<char>(length))) != 0;
     };
-    if (any_longer_than(kernels::longest_token_in_view)) {
+    if (any_longer_than(longest_token_in_view)) {
         return false;
     }
     if (!any_longer_than(short_token_length)) {
         read_short_tokens(tokens, out);
         return true;
     }
-    return read_long_tokens(tokens, any_longer_than(sixteen_digits), out);
+    return read_long_tokens(tokens, any_longer_than(sixteen_characters), out);
 }
 
 // Every token that ends in the two windows, at once; false, with nothing
 // taken, where they are for the SSE4.1 loop. Inlined into the loop, whose
 // hot path it is.
-[[gnu::always_inline]] inline bool read_window_pair(const char* window, const char* end,
+[[gnu::always_inline]] inline bool read_two_windows(const char* window, const char* end,
                                                     const char*& next, std::int32_t*& out,
                                                     const std::int32_t* last)
 {
-    if (end - window < static_cast<std::ptrdiff_t>(2 * kernels::window_size)) {
+    if (end - window < static_cast<std::ptrdiff_t>(2 * window_size)) {
         return false; // the last window in view
     }
     const window_pair bytes = {_mm512_loadu_si512(window),
-                               _mm512_loadu_si512(window + kernels::window_size)};
+                               _mm512_loadu_si512(window + window_size)};
     pair_bits bits = token_ends(bytes);
     if (bits.count == 0 || last - out <= bits.count) {
         return false; // a token that fills a window, or the array's end
@@ -423,12 +449,19 @@ struct avx512_blocks {
     static void write_large_block(char*& out, const std::int32_t* values);
 };
 
+// n / d rounded up.
+constexpr std::uint64_t ceiling_of(std::uint64_t n, std::uint64_t d)
+{
+    return (n + d - 1) / d;
+}
+
 // Division by a constant as a multiplication: m * reciprocal(d, shift) >>
 // shift is m / d, rounded down, for every m below `below`, where the
-// reciprocal's excess over 2^shift / d, times m, stays under one.
+// excess of reciprocal times d over 2^shift, times `below`, is at most
+// 2^shift.
 constexpr std::uint64_t reciprocal(std::uint64_t divisor, int shift)
 {
-    return ((std::uint64_t{1} << shift) + divisor - 1) / divisor;
+    return ceiling_of(std::uint64_t{1} << shift, divisor);
 }
 
 constexpr bool exact_below(std::uint64_t divisor, int shift, std::uint64_t below)
@@ -456,8 +489,7 @@ constexpr std::uint64_t four_lanes(std::uint64_t lane0, std::uint64_t lane1, std
 
 constexpr std::uint64_t first_step(std::uint64_t divisor, std::uint64_t scale)
 {
-    return (std::uint64_t{1} << 16) * scale / (4 * divisor) +
-           ((std::uint64_t{1} << 16) * scale % (4 * divisor) != 0 ? 1 : 0);
+    return ceiling_of((std::uint64_t{1} << 16) * scale, 4 * divisor);
 }
 
 constexpr std::uint64_t leading_first_step =
@@ -484,7 +516,9 @@ __m512i four_digits(__m512i below_10000)
         _mm512_mulhi_epu16(times_four,
                            _mm512_set1_epi64(static_cast<std::int64_t>(leading_first_step))),
         _mm512_set1_epi64(static_cast<std::int64_t>(leading_second_step)));
-    // Less ten times the lane before: the one digit each adds.
+    // Less ten times the lane before: the one digit each adds. Lane 3's ten
+    // times n (up to 99,990, past 16 bits) is shifted out of its 64-bit
+    // lane, unused.
     return _mm512_sub_epi16(
         leading, _mm512_slli_epi64(_mm512_mullo_epi16(leading, _mm512_set1_epi16(10)), 16));
 }
@@ -636,32 +670,33 @@ void avx512_blocks::write_large_block(char*& out, const std::int32_t* values)
 std::size_t avx512_write_numbers(char*& out, const char* out_end, const std::int32_t* values,
                                  std::size_t count)
 {
-    return kernels::write_numbers_in_blocks<avx512_blocks>(out, out_end, values, count);
+    return write_numbers_in_blocks<avx512_blocks>(out, out_end, values, count);
 }
 
 // The SSE4.1 loop's operations, with two windows at a time first.
-struct avx512_ops : kernels::sse41_ops {
+struct avx512_ops : sse41_ops {
     [[gnu::always_inline]] static bool read_window_pair(const char* window, const char* end,
                                                         const char*& next, std::int32_t*& out,
                                                         const std::int32_t* last)
     {
-        return ::read_window_pair(window, end, next, out, last);
+        return read_two_windows(window, end, next, out, last);
     }
 };
 
 } // namespace
+} // namespace kernels
 
 const number_kernels avx512_number_kernels = {
     "avx512",
-    kernels::read_windows<avx512_ops>,
-    avx512_write_numbers,
+    kernels::read_windows<kernels::avx512_ops>,
+    kernels::avx512_write_numbers,
 };
 
 std::size_t avx512_windows_handed_on(const char* cursor, const char* end, std::int32_t* out,
                                      const std::int32_t* last)
 {
     std::size_t handed_on = 0;
-    (void)kernels::read_windows_counting<avx512_ops>(cursor, end, out, last, &handed_on);
+    (void)kernels::read_windows_counting<kernels::avx512_ops>(cursor, end, out, last, &handed_on);
     return handed_on;
 }
 

@@ -139,8 +139,13 @@ template <window_ops Ops>
 [[gnu::always_inline]] inline token_outcome
 read_window(const char* window, const char*& next, std::int32_t*& out, const std::int32_t* last)
 {
+    // A token starts where a byte is no whitespace and the byte before it
+    // is, and ends at whitespace whose byte before is none. The byte before
+    // the window counts as whitespace (the shifts' carried-in 1): a window
+    // starts after whitespace, or at the input's start.
     const std::uint64_t spaces = Ops::space_bits(window);
-    window_tokens tokens = {~spaces & (spaces << 1 | 1), spaces & ~spaces << 1};
+    const std::uint64_t space_before = spaces << 1 | 1;
+    window_tokens tokens = {~spaces & space_before, spaces & ~space_before};
     next = window + window_size; // whitespace to its end, unless the loop stops sooner
     for (; tokens.starts != 0; tokens.starts &= tokens.starts - 1, tokens.ends &= tokens.ends - 1) {
         const int start = std::countr_zero(tokens.starts);
