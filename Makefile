@@ -67,15 +67,12 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
-# CPack gives the .deb's own members (debian-binary, control.tar.gz,
-# data.tar.gz) the umask's modes: it runs under 022, whatever the
-# builder's, so that the bytes do not depend on it. (The files inside are
-# set to 0755 and 0644 under any umask.)
-# Each of these is one of CMake's workflow presets (CMakePresets.json):
-# configure, build, and test or package.
+# The Debian packages, by Debian's own tools from the source package
+# (debian/; tools/debian_packages.sh), with the tests run in the build,
+# into build/package; then checked as a user and a distribution would.
 deb:
 	@$(NEEDS) --for "make $@" build deb
-	umask 022 && cmake --workflow --preset package
+	JOBS=$(JOBS) tools/debian_packages.sh build/package
 	tests/package_test.sh build/package
 
 test test-release:
@@ -213,30 +210,11 @@ DEBIAN_VERSION = $(eval DEBIAN_VERSION := $$(shell cmake -DSOURCE_DIR=. -DPRINT=
 TARBALL = build/sucet-$(VERSION).tar.gz
 TARBALL_TREE = build/tarball/sucet-$(VERSION)
 
-# Stops the step where the version is not one (cmake/version.cmake said
-# why on its error output).
-CHECK_VERSION = @case "$(VERSION)" in [0-9]*.[0-9]*.[0-9]*) ;; \
-	*) echo "make $@: no version for the build (\"$(VERSION)\"): see cmake/version.cmake's message" >&2; \
-	   exit 1 ;; esac
-
-# The source tarball of HEAD, as git archive makes it, with the version the
-# history gives (.tarball-version), which an unpacked tarball has no
-# history to tell. Only a clone's top has the history to pack: an unpacked
-# tarball, inside another repository or not, is refused. The tarball is
-# written whole or not at all.
+# The source tarball of HEAD, with its version and its Debian changelog
+# (tools/make_dist.sh says why).
 dist:
 	@$(NEEDS) --for "make $@" build dist
-	$(CHECK_VERSION)
-	@if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" != "$$(pwd -P)" ]; then \
-	    echo "make dist: $$(pwd -P) is not the top of a git clone, whose commit the tarball packs" >&2; \
-	    exit 1; \
-	fi
-	mkdir -p build/dist
-	echo "$(VERSION)" > build/dist/.tarball-version
-	git archive --format=tar.gz --prefix=sucet-$(VERSION)/ --add-file=build/dist/.tarball-version \
-	    -o $(TARBALL).part HEAD
-	mv $(TARBALL).part $(TARBALL)
-	@echo "$(TARBALL)"
+	tools/make_dist.sh build
 
 # The release tarball unpacked into build/tarball, where make deb and make
 # windows-zip must pass and give the same bytes as here: run both here
@@ -246,7 +224,7 @@ tarball-check: dist
 	rm -rf build/tarball
 	mkdir -p build/tarball
 	tar -xzf $(TARBALL) -C build/tarball
-	$(MAKE) -C $(TARBALL_TREE) deb windows-zip SUCET_PACKAGE_REBUILD=0
+	DEB_BUILD_OPTIONS=nocheck $(MAKE) -C $(TARBALL_TREE) deb windows-zip SUCET_PACKAGE_REBUILD=0
 	set -e; for package in build/package/sucet_$(DEBIAN_VERSION)-1_*.deb \
 	        build/package/sucet-dbgsym_$(DEBIAN_VERSION)-1_*.deb \
 	        build/windows/sucet-$(VERSION)-win64.zip; do \

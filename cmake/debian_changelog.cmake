@@ -9,7 +9,9 @@
 # releases were revision 1. Each entry is dated at midnight UTC of its day.
 # The Debian changelog is for the people who run the program: an entry's
 # part under a "### " heading (CHANGELOG.md's "For developers and
-# packagers") is left out, and Markdown's backticks are dropped.
+# packagers") is left out, and so is an item that begins "On Windows" or
+# "On macOS", which concerns only that system; Markdown's backticks are
+# dropped.
 # A development build's VERSION (X.Y.Z~dev.N, or X.Y.Z~dev) is the "## Unreleased" entry's,
 # dated a second past DEVELOPMENT_DATE's midnight (the last release's day).
 
@@ -76,6 +78,7 @@ endmacro()
 
 set(seen_version FALSE)
 set(for_developers FALSE)
+set(skipping_item FALSE)
 foreach(line IN LISTS lines)
   set(next_version "")
   if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
@@ -100,12 +103,20 @@ foreach(line IN LISTS lines)
     set(for_developers TRUE)
   elseif(for_developers)
     # Not for the Debian changelog.
+  elseif(line MATCHES "^- On (Windows|macOS)[, ]")
+    # What concerns only another system: no Debian user sees it.
+    end_item()
+    set(skipping_item TRUE)
   elseif(line MATCHES "^- (.*)$")
     set(item_start "${CMAKE_MATCH_1}")
     end_item()
+    set(skipping_item FALSE)
     set(item "${item_start}")
+  elseif(skipping_item AND NOT line MATCHES "^[ \t]*$")
+    # The rest of an item left out.
   elseif(line MATCHES "^[ \t]*$")
     end_item()
+    set(skipping_item FALSE)
   else()
     string(APPEND item " ${line}")
   endif()

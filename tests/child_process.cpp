@@ -146,6 +146,16 @@ void limit_descriptors(long limit)
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
         sigaction(signal_number, &action, nullptr);
     }
+    // The C library's own signals (glibc's 32 and 33), which its sigaction
+    // refuses, through the system call: a child of GNU make has them
+    // ignored (its posix_spawn leaves them so). A kernel's action of all
+    // zeros is the default on every processor.
+#if defined(__linux__)
+    for (int signal_number = SIGRTMIN - 1; signal_number >= 32; --signal_number) {
+        const std::array<unsigned char, 64> default_action{};
+        syscall(SYS_rt_sigaction, signal_number, default_action.data(), nullptr, 64 / 8);
+    }
+#endif
     action.sa_handler = SIG_IGN;
     for (const int signal_number : setup.ignored_signals) {
         sigaction(signal_number, &action, nullptr);

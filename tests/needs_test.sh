@@ -8,6 +8,9 @@
 # installed, installed. And what each make step checks first.
 #   needs_test.sh SOURCE_DIR
 set -uo pipefail
+# needs.sh as a developer's make runs it, also in a packager's build that
+# turns it off (SUCET_NO_INSTALL) for everything else.
+unset SUCET_NO_INSTALL
 source_dir=$1
 needs=$source_dir/tools/needs.sh
 work=$(mktemp -d)

@@ -13,6 +13,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # shellcheck source=tests/shell_checks.sh
 source "$source_dir/tests/shell_checks.sh"
+# Each configure below has only the flags it names: not those of a
+# packager's build that runs this test (dpkg-buildflags').
+unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS
 configure() {
     local build=$1
     shift

@@ -16,13 +16,11 @@ release_files() {
     fi
 }
 
-# package_elsewhere SOURCE_DIR COPY PRESET: the sources as the release
-# tarball has them, without version control, copied into the folder COPY
-# with every file an hour older, then configured and built there with the
-# preset under a umask of 077, and packaged as make does it, so that what
-# it makes can be compared byte for byte.
-package_elsewhere() {
-    local source_dir=$1 copy=$2 preset=$3
+# copy_elsewhere SOURCE_DIR COPY: the sources as the release tarball has
+# them, without version control, copied into the folder COPY with every
+# file an hour older.
+copy_elsewhere() {
+    local source_dir=$1 copy=$2
     mkdir -p "$copy"
     release_files "$source_dir" | (cd "$source_dir" && xargs -0 cp --parents --target-directory="$copy")
     # The version that the history gives, as make dist writes it into the
@@ -30,6 +28,14 @@ package_elsewhere() {
     [[ -e $copy/.tarball-version ]] ||
         cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/version.cmake" >"$copy/.tarball-version"
     find "$copy" -exec touch -h -d '1 hour ago' {} +
+}
+
+# package_elsewhere SOURCE_DIR COPY PRESET: copied so, then configured and
+# built there with the preset under a umask of 077, and packaged as make
+# does it, so that what it makes can be compared byte for byte.
+package_elsewhere() {
+    local source_dir=$1 copy=$2 preset=$3
+    copy_elsewhere "$source_dir" "$copy"
     (umask 077 && cd "$copy" && cmake --preset "$preset" >/dev/null &&
         cmake --build --preset "$preset" -j "$(nproc)" >/dev/null) &&
         (umask 022 && cd "$copy" && cpack --preset "$preset" >/dev/null 2>&1)

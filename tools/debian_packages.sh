@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Debian packages, built by Debian's own tools from the source package:
+#   tools/debian_packages.sh OUT_DIR       (from the top folder)
+# The tree's files as the source tarball holds them (every file git tracks;
+# in an unpacked tarball, all of it), with the Debian changelog written
+# from CHANGELOG.md, are staged in
+# OUT_DIR/sucet-VERSION; an orig tarball is made of them, and
+# dpkg-buildpackage -us -uc builds the source package and the binary ones
+# there, into OUT_DIR: sucet_VERSION-1_ARCH.deb and
+# sucet-dbgsym_VERSION-1_ARCH.deb. The maintainer is
+# SUCET_PACKAGE_MAINTAINER ("Name <address>"), else DEBFULLNAME <DEBEMAIL>,
+# else debian/control's. Builds of one commit give the same bytes, from any
+# clone or its tarball, under any umask.
+set -euo pipefail
+out=$1
+version=$(cmake -DSOURCE_DIR=. -P cmake/version.cmake)
+debian_version=$(cmake -DSOURCE_DIR=. -DPRINT=debian -P cmake/version.cmake)
+release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -n 1)
+if [[ -z ${SUCET_PACKAGE_MAINTAINER:-} && -n ${DEBFULLNAME:-} && -n ${DEBEMAIL:-} ]]; then
+    SUCET_PACKAGE_MAINTAINER="$DEBFULLNAME <$DEBEMAIL>"
+fi
+export SUCET_PACKAGE_MAINTAINER=${SUCET_PACKAGE_MAINTAINER:-}
+maintainer=${SUCET_PACKAGE_MAINTAINER:-$(sed -n 's/^Maintainer: //p' debian/control)}
+
+stage=$out/sucet-$version
+rm -rf "$out"
+mkdir -p "$stage"
+if [[ -e .git ]]; then
+    git ls-files -z --cached |
+        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done
+else
+    find . -path ./build -prune -o -type f -printf '%P\0'
+fi | xargs -0 cp --parents --target-directory="$stage"
+# What a tarball carries that the history tells in a clone.
+[[ -e $stage/.tarball-version ]] || echo "$version" >"$stage/.tarball-version"
+# The Debian changelog, the tarball's too, is written again: signed by the
+# maintainer of this build.
+cmake -DCHANGELOG=CHANGELOG.md -DVERSION="$debian_version" -DDEVELOPMENT_DATE="$release_date" \
+        -DREVISION=1 "-DMAINTAINER=$maintainer" -DOUTPUT="$stage/debian/changelog" \
+        -P cmake/debian_changelog.cmake
+
+# The orig tarball, the same bytes for the same files: names sorted, one
+# time (the changelog's), no owners.
+epoch=$(dpkg-parsechangelog -l "$stage/debian/changelog" -STimestamp)
+tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=go-w,a+rX \
+    -C "$out" -cf - "sucet-$version" | gzip -9n >"$out/sucet_${debian_version}.orig.tar.gz"
+
+# The packages' own members take the umask's modes: 022, whatever the
+# builder's.
+umask 022
+(cd "$stage" && dpkg-buildpackage -us -uc --build=full \
+    ${JOBS:+--jobs="$JOBS"} >../build.log 2>&1) || {
+    tail -n 60 "$out/build.log" >&2
+    echo "dpkg-buildpackage failed; its whole log: $out/build.log" >&2
+    exit 1
+}
+rm -rf "$stage"
+ls "$out"/*.deb
