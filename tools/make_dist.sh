@@ -28,8 +28,9 @@ cmake -DCHANGELOG=CHANGELOG.md -DVERSION="$debian_version" -DDEVELOPMENT_DATE="$
     -DREVISION=1 "-DMAINTAINER=$maintainer" -DOUTPUT="$out/dist/changelog" \
     -P cmake/debian_changelog.cmake
 tarball=$out/sucet-$version.tar.gz
-git archive --format=tar.gz --prefix="sucet-$version/" --add-file="$out/dist/.tarball-version" \
-    --add-virtual-file="debian/changelog:$(cat "$out/dist/changelog")
-" -o "$tarball.part" HEAD
+# The virtual file named in full before any --prefix, which some versions
+# of git put before its path and others not.
+git archive --format=tar.gz --add-virtual-file="sucet-$version/debian/changelog:$(cat "$out/dist/changelog")
+" --prefix="sucet-$version/" --add-file="$out/dist/.tarball-version" -o "$tarball.part" HEAD
 mv "$tarball.part" "$tarball"
 echo "$tarball"
