@@ -15,12 +15,13 @@ export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 export CTEST_PARALLEL_LEVEL = $(JOBS)
 WERROR = -DSUCET_WERROR=$(SUCET_WERROR)
 
-.PHONY: help build run install deb dist windows-zip tarball-check release-check test test-libcxx test-release cross windows fuzz fuzz-explore fuzz-coverage lint bench clean
+.PHONY: help build run install uninstall deb dist windows-zip tarball-check release-check test test-libcxx test-release cross windows fuzz fuzz-explore fuzz-coverage lint bench clean
 
 help:
 	@echo "make run             build the optimised program, build/release/sucet, and start it"
 	@echo "make build           only build it"
 	@echo "make install         install it and its manual page under PREFIX (/usr/local; DESTDIR too)"
+	@echo "make uninstall       remove what make install installed last, and the folders it made"
 	@echo "make test            build with sanitizers and run every test"
 	@echo "make test-libcxx     the tests with clang++ and libc++"
 	@echo "make test-release    the tests on the optimised program, portable kernels alone"
@@ -64,8 +65,15 @@ run: build
 
 PREFIX ?= /usr/local
 
-install: build
-	cmake --install build/release --prefix $(PREFIX)
+# An install never builds: as yourself, make builds first; under sudo the
+# program must be built already (tools/install.sh). make uninstall takes
+# back the last install, the folders it made among it.
+install:
+	@if [ "$$(id -u)" -ne 0 ]; then $(MAKE) --no-print-directory build; fi
+	tools/install.sh install build/release $(PREFIX)
+
+uninstall:
+	tools/install.sh uninstall build/release
 
 # The Debian packages, by Debian's own tools from the source package
 # (debian/; tools/debian_packages.sh), with the tests run in the build,
