@@ -67,19 +67,24 @@ bool of_the_programs_own(const siginfo_t& info)
            (sent_with_its_senders_name(info) && info.si_pid == getpid());
 }
 
-// The fault, as it came, pending until the handler returns: then, before
+// The fault again, pending until the handler returns: then, before
 // anything else runs, it takes the course put back, with the registers of
 // the moment it came, so that a core dump or a debugger shows the faulting
-// instruction, and a sanitizer's handler gets the fault's own address and
-// code. Whether the instruction would fault again (on s390x, SIGILL and
-// SIGFPE come after it; a memory error found in the background, or a
-// signal queued with a fault's code, has none) does not matter.
-void send_again_as_it_came(int signal_number, const siginfo_t& info)
+// instruction, and a sanitizer's handler gets the fault's address.
+// Whether the instruction would fault again (on s390x, SIGILL and SIGFPE
+// come after it; a memory error found in the background, or a signal
+// queued with a fault's code, has none) does not matter. It is queued as
+// the program's own (SI_QUEUE) with the fault's address, not with the
+// kernel's code of a fault, which an emulator (qemu-user) takes for a
+// fault of its own.
+void send_again(int signal_number, const siginfo_t& info)
 {
 #if defined(__linux__)
-    siginfo_t again = info;
-    const pid_t self = getpid();
-    if (syscall(SYS_rt_tgsigqueueinfo, self, static_cast<pid_t>(syscall(SYS_gettid)),
+    siginfo_t again{};
+    again.si_signo = signal_number;
+    again.si_code = SI_QUEUE;
+    again.si_addr = info.si_addr;
+    if (syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(syscall(SYS_gettid)),
                 signal_number, &again) == 0) {
         return;
     }
@@ -101,7 +106,17 @@ void put_the_armed_mode_back()
     }
 }
 
-extern "C" void put_mode_back_then_fault(int signal_number, siginfo_t* info, void* /*context*/)
+// On x86 the handler realigns its stack itself: it must run when all else
+// has gone wrong, and a frame on the alternate stack may come misaligned
+// (qemu-user's x86-64 frames do), where its SSE stores would fault.
+#if defined(__x86_64__) || defined(__i386__)
+#define SUCET_REALIGNS_ITS_STACK __attribute__((force_align_arg_pointer))
+#else
+#define SUCET_REALIGNS_ITS_STACK
+#endif
+
+extern "C" SUCET_REALIGNS_ITS_STACK void
+put_mode_back_then_fault(int signal_number, siginfo_t* info, void* /*context*/)
 {
     const bool ignored = fault_ignored_at_start(signal_number);
     // Sent by another process while ignored from the start (trap '' SEGV),
@@ -120,7 +135,7 @@ extern "C" void put_mode_back_then_fault(int signal_number, siginfo_t* info, voi
         course.sa_handler = SIG_DFL;
     }
     (void)sigaction(signal_number, &course, nullptr);
-    send_again_as_it_came(signal_number, *info);
+    send_again(signal_number, *info);
 }
 
 } // namespace
@@ -156,7 +171,8 @@ fault_guard::~fault_guard()
 {
     disarm();
     for (const int signal_number : fault_signals) {
-        (void)sigaction(signal_number, &actions_before_the_guard[static_cast<std::size_t>(signal_number)],
+        (void)sigaction(signal_number,
+                        &actions_before_the_guard[static_cast<std::size_t>(signal_number)],
                         nullptr);
     }
     if (stack_in_use_) {
