@@ -2,8 +2,8 @@
 // process by its signal whether or not its instruction would fault
 // again. On s390x a SIGILL or SIGFPE comes after the faulting
 // instruction, which does not run again (make cross runs these under
-// qemu-s390x, which keeps that rule); elsewhere the instruction would
-// fault again.
+// qemu-s390x, which keeps that rule, and under qemu for arm64, i686 and
+// armhf); elsewhere the instruction would fault again.
 
 #include "console/platform/Unix/fault_guard.h"
 
@@ -15,6 +15,21 @@
 #include <cstdlib>
 
 namespace {
+
+// The signal of __builtin_trap(): arm64's brk gives SIGTRAP, the other
+// processors' trap instructions an illegal instruction.
+#if defined(__aarch64__)
+constexpr int trap_signal = SIGTRAP;
+#else
+constexpr int trap_signal = SIGILL;
+#endif
+
+// An integer division by zero faults on x86 and s390x; arm's gives 0.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+constexpr bool division_by_zero_faults = true;
+#else
+constexpr bool division_by_zero_faults = false;
+#endif
 
 // No core dump of the planned fault in the test's folder, by the system
 // or by an emulator.
@@ -36,7 +51,7 @@ void with_the_default_action(int signal_number)
 [[noreturn]] void trap_under_the_guard()
 {
     without_core_dumps();
-    with_the_default_action(SIGILL);
+    with_the_default_action(trap_signal);
     const fault_guard guard;
     __builtin_trap();
 }
@@ -57,13 +72,16 @@ void with_the_default_action(int signal_number)
     std::exit(0);
 }
 
-TEST(FaultGuardDeathTest, EndsAnIllegalInstructionByItsSignal)
+TEST(FaultGuardDeathTest, EndsATrapByItsSignal)
 {
-    EXPECT_EXIT(trap_under_the_guard(), testing::KilledBySignal(SIGILL), "");
+    EXPECT_EXIT(trap_under_the_guard(), testing::KilledBySignal(trap_signal), "");
 }
 
 TEST(FaultGuardDeathTest, EndsADivisionByZeroByItsSignal)
 {
+    if (!division_by_zero_faults) {
+        GTEST_SKIP() << "this processor's division by zero does not fault";
+    }
     EXPECT_EXIT(divide_by_zero_under_the_guard(), testing::KilledBySignal(SIGFPE), "");
 }
 
