@@ -109,6 +109,35 @@ void limit_descriptors(long limit)
     }
 }
 
+// The program starts with every signal at its default, unblocked, as
+// from a login shell, whatever the test runner ignores (SIGPIPE); only
+// the signals named are ignored.
+void start_with_default_signals(const std::vector<int>& ignored_signals)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        sigaction(signal_number, &action, nullptr);
+    }
+    // The C library's own signals (glibc's 32 and 33), which its sigaction
+    // refuses, through the system call: a child of GNU make has them
+    // ignored (its posix_spawn leaves them so). A kernel's action of all
+    // zeros is the default on every processor.
+#if defined(__linux__)
+    for (int signal_number = SIGRTMIN - 1; signal_number >= 32; --signal_number) {
+        const std::array<unsigned char, 64> default_action{};
+        syscall(SYS_rt_sigaction, signal_number, default_action.data(), nullptr, 64 / 8);
+    }
+#endif
+    action.sa_handler = SIG_IGN;
+    for (const int signal_number : ignored_signals) {
+        sigaction(signal_number, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // Runs in the child between fork and exec, so it makes only
 // async-signal-safe calls.
 [[noreturn]] void set_up_and_exec(const child_setup& setup, char* const* argv, char* const* envp)
@@ -138,31 +167,7 @@ void limit_descriptors(long limit)
         }
     }
 
-    // The program starts with every signal at its default, unblocked, as
-    // from a login shell, whatever the test runner ignores (SIGPIPE); only
-    // the signals named are ignored.
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        sigaction(signal_number, &action, nullptr);
-    }
-    // The C library's own signals (glibc's 32 and 33), which its sigaction
-    // refuses, through the system call: a child of GNU make has them
-    // ignored (its posix_spawn leaves them so). A kernel's action of all
-    // zeros is the default on every processor.
-#if defined(__linux__)
-    for (int signal_number = SIGRTMIN - 1; signal_number >= 32; --signal_number) {
-        const std::array<unsigned char, 64> default_action{};
-        syscall(SYS_rt_sigaction, signal_number, default_action.data(), nullptr, 64 / 8);
-    }
-#endif
-    action.sa_handler = SIG_IGN;
-    for (const int signal_number : setup.ignored_signals) {
-        sigaction(signal_number, &action, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    start_with_default_signals(setup.ignored_signals);
     if (setup.leaked_descriptors > 0) {
         const auto wanted_limit = static_cast<rlim_t>(setup.leaked_descriptors) + 64;
         rlimit limit{};

@@ -77,11 +77,19 @@ TEST(FaultGuardDeathTest, EndsATrapByItsSignal)
     EXPECT_EXIT(trap_under_the_guard(), testing::KilledBySignal(trap_signal), "");
 }
 
-TEST(FaultGuardDeathTest, EndsADivisionByZeroByItsSignal)
-{
-    if (!division_by_zero_faults) {
-        GTEST_SKIP() << "this processor's division by zero does not fault";
+// Where a division by zero faults.
+class DivisionFaultGuardDeathTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!division_by_zero_faults) {
+            GTEST_SKIP() << "this processor's division by zero does not fault";
+        }
     }
+};
+
+TEST_F(DivisionFaultGuardDeathTest, EndsADivisionByZeroByItsSignal)
+{
     EXPECT_EXIT(divide_by_zero_under_the_guard(), testing::KilledBySignal(SIGFPE), "");
 }
 

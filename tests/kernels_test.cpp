@@ -634,7 +634,8 @@ x86::features needs_of_target_feature(std::string_view feature)
         return {.extended_ecx = extended_ecx::lzcnt};
     }
     if (feature == "avx2") {
-        return {.leaf1_ecx = avx_state.leaf1_ecx, .leaf7_ebx = leaf7_ebx::avx2, .xcr0 = avx_state.xcr0};
+        return {
+            .leaf1_ecx = avx_state.leaf1_ecx, .leaf7_ebx = leaf7_ebx::avx2, .xcr0 = avx_state.xcr0};
     }
     const std::pair<std::string_view, features> avx512_parts[] = {
         {"avx512f", {.leaf7_ebx = leaf7_ebx::avx512f}},
@@ -685,11 +686,11 @@ TEST_P(X86KernelTarget, IsWhatTheNeedsName)
     EXPECT_EQ(named.xcr0, needs.xcr0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, X86KernelTarget,
-    testing::Values(
-        kernel_target_case{"Sse41", SUCET_SSE41_KERNELS_TARGET, x86::sse41_kernels_need},
-        kernel_target_case{"Avx512", SUCET_AVX512_KERNELS_TARGET, x86::avx512_kernels_need}),
-    test_support::row_name);
+INSTANTIATE_TEST_SUITE_P(Cases, X86KernelTarget,
+                         testing::Values(kernel_target_case{"Sse41", SUCET_SSE41_KERNELS_TARGET,
+                                                            x86::sse41_kernels_need},
+                                         kernel_target_case{"Avx512", SUCET_AVX512_KERNELS_TARGET,
+                                                            x86::avx512_kernels_need}),
+                         test_support::row_name);
 } // namespace
 #endif

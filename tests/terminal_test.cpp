@@ -794,13 +794,11 @@ class SignalDuringThePutBack : public ProgramOnTerminal,
 
 TEST_P(SignalDuringThePutBack, EndsTheProgramByItOnceTheModeIsBack)
 {
-    const std::string note =
-        testing::TempDir() + "sucet-late-put-back-" + std::to_string(getpid());
+    const std::string note = testing::TempDir() + "sucet-late-put-back-" + std::to_string(getpid());
     unlink(note.c_str());
-    extra_environment_ = {std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS,
-                          "SUCET_TERMINAL_FAULT=tcsetattr:2:LATE",
-                          "SUCET_TERMINAL_FAULT_NOTE=" + note,
-                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    extra_environment_ = {
+        std::string("LD_PRELOAD=") + SUCET_TERMINAL_FAULTS, "SUCET_TERMINAL_FAULT=tcsetattr:2:LATE",
+        "SUCET_TERMINAL_FAULT_NOTE=" + note, "ASAN_OPTIONS=verify_asan_link_order=0"};
     ASSERT_NO_FATAL_FAILURE(start(false, "1 1 1\n"));
     ASSERT_NO_FATAL_FAILURE(expect_asleep_in_the_wait());
     tty_.type("k");
@@ -998,9 +996,9 @@ TEST_F(ProgramOnTerminal, ASignalAtTheEndOfTheStackIsNotedOnTheAlternateOne)
 // fails the fault still ends the program.
 struct fault_case {
     std::string name;
-    std::string planted;          // the shim's fault
-    std::vector<int> ignored;     // ignored when the program starts
-    int sent;                     // sent to the sleeping wait, or 0
+    std::string planted;      // the shim's fault
+    std::vector<int> ignored; // ignored when the program starts
+    int sent;                 // sent to the sleeping wait, or 0
     int ends_by;
     bool mode_back = true;
 };
@@ -1039,17 +1037,27 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"QueuedIllegalInstruction", "poll:1:ILL_ILLOPC", {}, 0, SIGILL},
         fault_case{"QueuedDivisionByZero", "poll:1:FPE_INTDIV", {}, 0, SIGFPE},
         fault_case{"MemoryErrorFoundInTheBackground", "poll:1:BUS_MCEERR_AO", {}, 0, SIGBUS},
-        fault_case{"QueuedSegmentationFaultWithItsSignalIgnored", "poll:1:SEGV_MAPERR",
-                   {SIGSEGV}, 0, SIGSEGV},
+        fault_case{"QueuedSegmentationFaultWithItsSignalIgnored",
+                   "poll:1:SEGV_MAPERR",
+                   {SIGSEGV},
+                   0,
+                   SIGSEGV},
         // The calls of tcsetattr: 1 set the key mode; the guard's put-back
         // is 2 and on.
         fault_case{"SentWhileTheGuardsPutBackFailsOnce", "tcsetattr:2:EIO", {}, SIGSEGV, SIGSEGV},
-        fault_case{"SentWhileTheGuardsPutBackFailsTwice", "tcsetattr:2-3:EIO", {}, SIGSEGV,
-                   SIGSEGV},
-        fault_case{"SentWhileTheGuardsPutBackFailsAllButItsLastTry", "tcsetattr:2-8:EIO", {},
-                   SIGBUS, SIGBUS},
-        fault_case{"SentWhileTheGuardsPutBackFailsEveryTry", "tcsetattr:2+:EIO", {}, SIGSEGV,
-                   SIGSEGV, false}),
+        fault_case{
+            "SentWhileTheGuardsPutBackFailsTwice", "tcsetattr:2-3:EIO", {}, SIGSEGV, SIGSEGV},
+        fault_case{"SentWhileTheGuardsPutBackFailsAllButItsLastTry",
+                   "tcsetattr:2-8:EIO",
+                   {},
+                   SIGBUS,
+                   SIGBUS},
+        fault_case{"SentWhileTheGuardsPutBackFailsEveryTry",
+                   "tcsetattr:2+:EIO",
+                   {},
+                   SIGSEGV,
+                   SIGSEGV,
+                   false}),
     test_support::row_name);
 
 // On a stack of 16 KiB (ulimit -s 16) the whole program runs, the wait
@@ -1140,19 +1148,17 @@ TEST_P(IgnoredSignal, StaysIgnoredAndTheWaitHappens)
     expect_wait_until_key();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
-                         testing::Values(ignored_signal_case{"HangUp", SIGHUP},
-                                         ignored_signal_case{"InterruptAlone", SIGINT},
-                                         ignored_signal_case{"QuitAlone", SIGQUIT},
-                                         // Sent by another process, a fault's signal
-                                         // is no fault of the program's.
-                                         ignored_signal_case{"SegmentationFault", SIGSEGV},
-                                         ignored_signal_case{"BusError", SIGBUS},
-                                         ignored_signal_case{"Abort", SIGABRT},
-                                         ignored_signal_case{
-                                             "SegmentationFaultQueuedInTheProgramsName",
-                                             SIGSEGV, true}),
-                         test_support::row_name);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IgnoredSignal,
+    testing::Values(ignored_signal_case{"HangUp", SIGHUP},
+                    ignored_signal_case{"InterruptAlone", SIGINT},
+                    ignored_signal_case{"QuitAlone", SIGQUIT},
+                    // Sent by another process, a fault's signal
+                    // is no fault of the program's.
+                    ignored_signal_case{"SegmentationFault", SIGSEGV},
+                    ignored_signal_case{"BusError", SIGBUS}, ignored_signal_case{"Abort", SIGABRT},
+                    ignored_signal_case{"SegmentationFaultQueuedInTheProgramsName", SIGSEGV, true}),
+    test_support::row_name);
 
 // The result sent to a pipe (or a file) is not on the screen, and another
 // program of the same job may own the terminal: the program ends without a

@@ -287,7 +287,8 @@ pair_bits token_ends(const window_pair& bytes)
     const auto ends_of = [](std::uint64_t spaces, std::uint64_t before) {
         return spaces & ~(spaces << 1 | before);
     };
-    bits.ends = {ends_of(bits.spaces.first, 1), ends_of(bits.spaces.second, bits.spaces.first >> 63)};
+    bits.ends = {ends_of(bits.spaces.first, 1),
+                 ends_of(bits.spaces.second, bits.spaces.first >> 63)};
     bits.first_count = std::popcount(bits.ends.first);
     bits.count = bits.first_count + std::popcount(bits.ends.second);
     return bits;
@@ -297,10 +298,9 @@ pair_bits token_ends(const window_pair& bytes)
 void find_starts(pair_bits& bits)
 {
     const std::uint64_t carried = bits.spaces.first >> 63;
-    bits.complete =
-        bits.spaces.second != 0
-            ? static_cast<int>(2 * window_size) - std::countl_zero(bits.spaces.second)
-            : static_cast<int>(window_size) - std::countl_zero(bits.spaces.first);
+    bits.complete = bits.spaces.second != 0
+                        ? static_cast<int>(2 * window_size) - std::countl_zero(bits.spaces.second)
+                        : static_cast<int>(window_size) - std::countl_zero(bits.spaces.first);
     bits.in_tokens = first_bits(mask_pair{~bits.spaces.first, ~bits.spaces.second}, bits.complete);
     bits.starts = {bits.in_tokens.first & (bits.spaces.first << 1 | 1),
                    bits.in_tokens.second & (bits.spaces.second << 1 | carried)};

@@ -70,8 +70,8 @@ inline constexpr features sse41_kernels_need = {.leaf1_ecx = leaf1_ecx::ssse3 | 
 // (with AVX), AVX-512 F, BW, VL, VBMI and VBMI2, and the system's saving
 // of all their registers.
 inline constexpr features avx512_kernels_need = {
-    .leaf1_ecx =
-        leaf1_ecx::ssse3 | leaf1_ecx::sse41 | leaf1_ecx::popcnt | leaf1_ecx::osxsave | leaf1_ecx::avx,
+    .leaf1_ecx = leaf1_ecx::ssse3 | leaf1_ecx::sse41 | leaf1_ecx::popcnt | leaf1_ecx::osxsave |
+                 leaf1_ecx::avx,
     .leaf7_ebx = leaf7_ebx::bmi1 | leaf7_ebx::avx2 | leaf7_ebx::bmi2 | leaf7_ebx::avx512f |
                  leaf7_ebx::avx512bw | leaf7_ebx::avx512vl,
     .leaf7_ecx = leaf7_ecx::avx512vbmi | leaf7_ecx::avx512vbmi2,

@@ -18,6 +18,7 @@ namespace {
 // is made by the C library and only ever copied, never read or built
 // here. 64 bytes hold every processor's.
 struct alignas(16) kernel_action {
+    // cppcheck-suppress unusedStructMember ; filled and read by the system call
     std::array<unsigned char, 64> bytes{};
 };
 

@@ -210,7 +210,8 @@ void signal_notes::end_by(int signal_number)
 void signal_notes::put_back_actions()
 {
     for_each_signal([](int signal_number) {
-        (void)set_action(signal_number, &actions_before_the_notes[static_cast<std::size_t>(signal_number)],
+        (void)set_action(signal_number,
+                         &actions_before_the_notes[static_cast<std::size_t>(signal_number)],
                          nullptr);
     });
 }
