@@ -64,17 +64,43 @@ macro(end_entry)
       set(revision 1)
     endif()
     sucet_rfc2822_date(${date} rfc2822)
-    if(version MATCHES "~dev(\\.[0-9]+)?$")
-      # A second past the last release's midnight: newer than its entry,
-      # as Debian's tools want the newest to be, and the same whenever the
-      # package is built.
-      string(REPLACE " 00:00:00 " " 00:00:01 " rfc2822 "${rfc2822}")
+    # Each entry newer than the one below it, as Debian's tools want: an
+    # entry dated the same day as older ones comes a second past each of
+    # them (a development build's, dated as the last release, among
+    # them), the same whenever the package is built.
+    math(EXPR entry_index "${entry_index} + 1")
+    set(same_day_below 0)
+    set(below_index 0)
+    foreach(below_date IN LISTS entry_dates)
+      if(below_index GREATER entry_index AND below_date STREQUAL date)
+        math(EXPR same_day_below "${same_day_below} + 1")
+      endif()
+      math(EXPR below_index "${below_index} + 1")
+    endforeach()
+    if(same_day_below GREATER 59)
+      message(FATAL_ERROR "more than 60 entries on ${date}")
     endif()
+    string(LENGTH "${same_day_below}" digits)
+    if(digits EQUAL 1)
+      set(same_day_below "0${same_day_below}")
+    endif()
+    string(REPLACE " 00:00:00 " " 00:00:${same_day_below} " rfc2822 "${rfc2822}")
     string(APPEND entries "sucet (${version}-${revision}) unstable; urgency=medium\n\n"
                           "${items}\n -- ${MAINTAINER}  ${rfc2822}\n\n")
     set(items "")
   endif()
 endmacro()
+
+# Every entry's date, newest first, for the order of entries of one day.
+set(entry_dates "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## [0-9]+\\.[0-9]+\\.[0-9]+ \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+    list(APPEND entry_dates ${CMAKE_MATCH_1})
+  elseif(line STREQUAL "## Unreleased" AND VERSION MATCHES "~dev(\\.[0-9]+)?$")
+    list(APPEND entry_dates ${DEVELOPMENT_DATE})
+  endif()
+endforeach()
+set(entry_index -1)
 
 set(seen_version FALSE)
 set(for_developers FALSE)

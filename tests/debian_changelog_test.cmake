@@ -117,6 +117,46 @@ sucet (1.0.0-1) unstable; urgency=medium
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
 " "the development changelog")
 
+# Two releases on one day, and a development build after them: each entry
+# a second past the one below it, so that the newest is the newest.
+file(WRITE ${WORK_DIR}/CHANGELOG-same-day.md "# Changes
+
+## Unreleased
+
+- Next.
+
+## 1.0.1 (2026-12-21)
+
+- Mended.
+
+## 1.0.0 (2026-12-21)
+
+The first release.
+")
+write_changelog(${WORK_DIR}/CHANGELOG-same-day.md 1.0.2~dev.3 1 ${WORK_DIR}/changelog-same-day
+                status -DDEVELOPMENT_DATE=2026-12-21)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the same day's changelog was not written")
+endif()
+expect_written(${WORK_DIR}/changelog-same-day "sucet (1.0.2~dev.3-1) unstable; urgency=medium
+
+  * Next.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:02 +0000
+
+sucet (1.0.1-1) unstable; urgency=medium
+
+  * Mended.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:01 +0000
+
+sucet (1.0.0-1) unstable; urgency=medium
+
+  * The first release.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
+" "the changelog of two releases on one day")
+
 # The project's own changelog, as its package has it: for the people who
 # run the program, in plain words. Its rule of writing: no Markdown, and
 # none of the names that only developers and packagers meet.

@@ -60,9 +60,12 @@ check "the manual page's version is the project's" \
 changelog=$(gzip -dc "$root/usr/share/doc/sucet/changelog.Debian.gz")
 check "the changelog's version is the project's" grep -q "^sucet ($version-1)" <<<"$changelog"
 release_date=$(sed -n "s/^## [0-9.]* (\(.*\))$/\1/p" "$source_dir/CHANGELOG.md" | head -n 1)
-# A development build's entry comes a second after the last release's.
-first_time=00:00:00
-[[ $version != *~dev* ]] || first_time=00:00:01
+# Each entry a second past those of its day below it: the last release
+# past the earlier releases of its day, a development build's past them
+# all.
+same_day=$(grep -c "^## [0-9.]* ($release_date)$" "$source_dir/CHANGELOG.md")
+[[ $version == *~dev* ]] || same_day=$((same_day - 1))
+first_time=$(printf '00:00:%02d' "$same_day")
 check "the changelog's first entry has the release's date ($release_date $first_time)" \
     grep -q "^ -- .*  $(LC_ALL=C TZ=UTC date -d "$release_date" '+%a, %-d %b %Y') $first_time +0000$" \
     <<<"$(sed -n '/^ -- /{p;q}' <<<"$changelog")"
