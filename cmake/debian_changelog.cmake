@@ -57,6 +57,12 @@ endmacro()
 
 macro(end_entry)
   end_item()
+  if(NOT version STREQUAL "" AND items STREQUAL "")
+    # An entry only for developers and packagers: Debian's tools want an
+    # item all the same.
+    set(item "No change for those who run the program; the upstream changelog says what changed for developers and packagers.")
+    end_item()
+  endif()
   if(NOT version STREQUAL "")
     if(version STREQUAL VERSION)
       set(revision ${REVISION})

@@ -157,6 +157,39 @@ sucet (1.0.0-1) unstable; urgency=medium
  -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
 " "the changelog of two releases on one day")
 
+# An entry with nothing for those who run the program still has an item,
+# as Debian's tools want.
+file(WRITE ${WORK_DIR}/CHANGELOG-developers-only.md "# Changes
+
+## Unreleased
+
+### For developers and packagers
+
+- The tools state each rule once.
+
+## 1.0.0 (2026-12-21)
+
+The first release.
+")
+write_changelog(${WORK_DIR}/CHANGELOG-developers-only.md 1.0.1~dev.2 1
+                ${WORK_DIR}/changelog-developers-only status -DDEVELOPMENT_DATE=2026-12-21)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the developers' changelog was not written")
+endif()
+expect_written(${WORK_DIR}/changelog-developers-only "sucet (1.0.1~dev.2-1) unstable; urgency=medium
+
+  * No change for those who run the program; the upstream changelog says what
+    changed for developers and packagers.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:01 +0000
+
+sucet (1.0.0-1) unstable; urgency=medium
+
+  * The first release.
+
+ -- A Packager <packager@example.org>  Mon, 21 Dec 2026 00:00:00 +0000
+" "the changelog of an entry only for developers")
+
 # The project's own changelog, as its package has it: for the people who
 # run the program, in plain words. Its rule of writing: no Markdown, and
 # none of the names that only developers and packagers meet.
