@@ -15,6 +15,16 @@
 # A development build's VERSION (X.Y.Z~dev.N, or X.Y.Z~dev) is the "## Unreleased" entry's,
 # dated a second past DEVELOPMENT_DATE's midnight (the last release's day).
 
+# Or, for the project itself, from its folder, which gives the rest as
+# version.cmake finds it (the Debian version, the last release's date):
+#   cmake -DSOURCE_DIR=. -DMAINTAINER="Name <address>" -DOUTPUT=changelog -P debian_changelog.cmake
+if(DEFINED SOURCE_DIR AND NOT DEFINED VERSION)
+  include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+  set(CHANGELOG ${SOURCE_DIR}/CHANGELOG.md)
+  set(VERSION ${SUCET_DEBIAN_VERSION})
+  set(DEVELOPMENT_DATE ${SUCET_RELEASE_DATE})
+  set(REVISION 1)
+endif()
 foreach(variable CHANGELOG VERSION REVISION MAINTAINER OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "debian_changelog.cmake needs -D${variable}=...")

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages, built by Debian's own tools from the source package:
 #   tools/debian_packages.sh OUT_DIR       (from the top folder)
-# The tree's files as the source tarball holds them (every file git tracks;
-# in an unpacked tarball, all of it), with the Debian changelog written
-# from CHANGELOG.md, are staged in
+# The tree's files as the source tarball holds them (tools/stage_release.sh),
+# with the Debian changelog written from CHANGELOG.md, are staged in
 # OUT_DIR/sucet-VERSION; an orig tarball is made of them, and
 # dpkg-buildpackage -us -uc builds the source package and the binary ones
 # there, into OUT_DIR: sucet_VERSION-1_ARCH.deb and
@@ -15,7 +14,6 @@ set -euo pipefail
 out=$1
 version=$(cmake -DSOURCE_DIR=. -P cmake/version.cmake)
 debian_version=$(cmake -DSOURCE_DIR=. -DPRINT=debian -P cmake/version.cmake)
-release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -n 1)
 if [[ -z ${SUCET_PACKAGE_MAINTAINER:-} && -n ${DEBFULLNAME:-} && -n ${DEBEMAIL:-} ]]; then
     SUCET_PACKAGE_MAINTAINER="$DEBFULLNAME <$DEBEMAIL>"
 fi
@@ -24,20 +22,11 @@ maintainer=${SUCET_PACKAGE_MAINTAINER:-$(sed -n 's/^Maintainer: //p' debian/cont
 
 stage=$out/sucet-$version
 rm -rf "$out"
-mkdir -p "$stage"
-if [[ -e .git ]]; then
-    git ls-files -z --cached |
-        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done
-else
-    find . -path ./build -prune -o -type f -printf '%P\0'
-fi | xargs -0 cp --parents --target-directory="$stage"
-# What a tarball carries that the history tells in a clone.
-[[ -e $stage/.tarball-version ]] || echo "$version" >"$stage/.tarball-version"
+tools/stage_release.sh . "$stage"
 # The Debian changelog, the tarball's too, is written again: signed by the
 # maintainer of this build.
-cmake -DCHANGELOG=CHANGELOG.md -DVERSION="$debian_version" -DDEVELOPMENT_DATE="$release_date" \
-        -DREVISION=1 "-DMAINTAINER=$maintainer" -DOUTPUT="$stage/debian/changelog" \
-        -P cmake/debian_changelog.cmake
+cmake -DSOURCE_DIR="$stage" "-DMAINTAINER=$maintainer" -DOUTPUT="$stage/debian/changelog" \
+    -P cmake/debian_changelog.cmake
 
 # The orig tarball, the same bytes for the same files: names sorted, one
 # time (the changelog's), no owners.

@@ -19,13 +19,10 @@ if ! version=$(cmake -DSOURCE_DIR=. -P cmake/version.cmake 2>&1) ||
     sed 's/^/    /' <<<"$version" >&2
     exit 1
 fi
-debian_version=$(cmake -DSOURCE_DIR=. -DPRINT=debian -P cmake/version.cmake)
-release_date=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -n 1)
 maintainer=$(git show HEAD:debian/control | sed -n 's/^Maintainer: //p')
 mkdir -p "$out/dist"
 echo "$version" >"$out/dist/.tarball-version"
-cmake -DCHANGELOG=CHANGELOG.md -DVERSION="$debian_version" -DDEVELOPMENT_DATE="$release_date" \
-    -DREVISION=1 "-DMAINTAINER=$maintainer" -DOUTPUT="$out/dist/changelog" \
+cmake -DSOURCE_DIR=. "-DMAINTAINER=$maintainer" -DOUTPUT="$out/dist/changelog" \
     -P cmake/debian_changelog.cmake
 tarball=$out/sucet-$version.tar.gz
 # The virtual file named in full before any --prefix, which some versions
