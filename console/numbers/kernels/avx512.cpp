@@ -259,6 +259,7 @@ __m512i joined(__m512i first, int first_count, __m512i second)
 // bytes, bit 0 (the first byte) on the left:
 //   bytes      1 2 _ - 3 _ _ 4 5 6 _ + 7 _ 8 _
 //   spaces     0 0 1 0 0 1 1 0 0 0 1 0 0 1 0 1
+//   before     1 0 0 1 0 0 1 1 0 0 0 1 0 0 1 0   the byte before is whitespace
 //   ends       0 0 1 0 0 1 0 0 0 0 1 0 0 1 0 1   whitespace right after a token
 //   starts     1 0 0 1 0 0 0 1 0 0 0 1 0 0 1 0   a token's first byte
 // The second window's first byte follows the first's last (carried).
@@ -266,6 +267,7 @@ __m512i joined(__m512i first, int first_count, __m512i second)
 // starts after its last whitespace, with the token that runs past it.
 struct pair_bits {
     mask_pair spaces;
+    mask_pair space_before; // whether the byte before each is whitespace
     mask_pair ends;
     mask_pair starts;    // of the complete tokens
     mask_pair in_tokens; // every byte of the complete tokens
@@ -280,15 +282,14 @@ pair_bits token_ends(const window_pair& bytes)
 {
     pair_bits bits{};
     bits.spaces = {space_mask(bytes.first), space_mask(bytes.second)};
-    // Whitespace whose byte before is none ends a token; `before` is that
-    // byte's whitespace bit for the window's first byte: the byte before the
+    // The bit carried into each window's first byte: the byte before the
     // pair counts as whitespace (a pair starts after whitespace, or at the
     // input's start), and the second window's is the first's last.
-    const auto ends_of = [](std::uint64_t spaces, std::uint64_t before) {
-        return spaces & ~(spaces << 1 | before);
-    };
-    bits.ends = {ends_of(bits.spaces.first, 1),
-                 ends_of(bits.spaces.second, bits.spaces.first >> 63)};
+    bits.space_before = {bits.spaces.first << 1 | 1,
+                         bits.spaces.second << 1 | bits.spaces.first >> 63};
+    // Whitespace whose byte before is none ends a token.
+    bits.ends = {bits.spaces.first & ~bits.space_before.first,
+                 bits.spaces.second & ~bits.space_before.second};
     bits.first_count = std::popcount(bits.ends.first);
     bits.count = bits.first_count + std::popcount(bits.ends.second);
     return bits;
@@ -297,13 +298,13 @@ pair_bits token_ends(const window_pair& bytes)
 // Then the complete tokens' bytes and starts.
 void find_starts(pair_bits& bits)
 {
-    const std::uint64_t carried = bits.spaces.first >> 63;
     bits.complete = bits.spaces.second != 0
                         ? static_cast<int>(2 * window_size) - std::countl_zero(bits.spaces.second)
                         : static_cast<int>(window_size) - std::countl_zero(bits.spaces.first);
     bits.in_tokens = first_bits(mask_pair{~bits.spaces.first, ~bits.spaces.second}, bits.complete);
-    bits.starts = {bits.in_tokens.first & (bits.spaces.first << 1 | 1),
-                   bits.in_tokens.second & (bits.spaces.second << 1 | carried)};
+    // A byte of a token whose byte before is whitespace starts it.
+    bits.starts = {bits.in_tokens.first & bits.space_before.first,
+                   bits.in_tokens.second & bits.space_before.second};
 }
 
 // The signs at the tokens' starts: the minus signs, and all of them.
