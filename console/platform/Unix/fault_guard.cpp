@@ -94,18 +94,6 @@ void send_again(int signal_number, const siginfo_t& info)
     (void)raise(signal_number);
 }
 
-// Tried as often as the wait's own put-back: a terminal may refuse once
-// or twice (EIO), and what matters is that the mode is back.
-void put_the_armed_mode_back()
-{
-    constexpr int attempts = 8;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (tcsetattr(armed_fd, TCSAFLUSH, &armed_mode) == 0) {
-            return;
-        }
-    }
-}
-
 // On x86 the handler realigns its stack itself: it must run when all else
 // has gone wrong, and a frame on the alternate stack may come misaligned
 // (qemu-user's x86-64 frames do), where its SSE stores would fault.
@@ -125,7 +113,7 @@ put_mode_back_then_fault(int signal_number, siginfo_t* info, void* /*context*/)
         return;
     }
     if (armed != 0) {
-        put_the_armed_mode_back();
+        (void)fault_guard::put_back(armed_fd, armed_mode);
     }
     // The fault's own action again; where it was ignored, the default, as
     // the kernel gives a real fault whose signal is ignored: the program's
@@ -193,4 +181,15 @@ void fault_guard::arm(int fd, const termios& mode)
 void fault_guard::disarm()
 {
     armed = 0;
+}
+
+bool fault_guard::put_back(int fd, const termios& mode)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (tcsetattr(fd, TCSAFLUSH, &mode) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -32,6 +32,12 @@ public:
     // No mode to put back any more.
     static void disarm();
 
+    // Puts the mode back on the terminal fd, made again on any error up to
+    // eight times in all (a terminal may refuse once or twice, EIO): true
+    // once it is back. Async-signal-safe: the wait's put-backs and the
+    // guard's handler take the same tries.
+    static bool put_back(int fd, const termios& mode);
+
 private:
     std::unique_ptr<char[]> alternate_stack_;
     bool stack_in_use_ = false;

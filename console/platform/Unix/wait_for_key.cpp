@@ -77,18 +77,6 @@ template <typename Call> int retried_on_signal(Call call)
     return result;
 }
 
-// A call made again on any error, a few times: true once it succeeds.
-template <typename Call> bool retried(Call call)
-{
-    constexpr int attempts = 8;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (call() == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The terminal's mode: the one to put back, and the key mode the wait sets.
 //
 // While the key mode is in force, a fault (a stack overflow, say) puts the
@@ -195,7 +183,7 @@ public:
         bool restored = true;
         if (!key_mode_read_back_ || tcgetattr(fd_, &current) != 0 ||
             same_mode(current, key_mode_)) {
-            restored = retried([this] { return tcsetattr(fd_, TCSAFLUSH, &saved_); });
+            restored = fault_guard::put_back(fd_, saved_);
         }
         (void)sigprocmask(SIG_SETMASK, &before, nullptr);
         in_force_ = !restored;
