@@ -612,43 +612,32 @@ TEST(X86KernelNeeds, NameEveryTargetFeature)
 x86::features needs_of_target_feature(std::string_view feature)
 {
     using namespace x86;
-    constexpr features avx_state = {.leaf1_ecx = leaf1_ecx::osxsave | leaf1_ecx::avx,
-                                    .xcr0 = xcr0::sse | xcr0::avx};
-    constexpr std::uint64_t avx512_state = xcr0::opmask | xcr0::zmm_high_256 | xcr0::high_16_zmm;
-    if (feature == "ssse3") {
-        return {.leaf1_ecx = leaf1_ecx::ssse3};
-    }
-    if (feature == "sse4.1") {
-        return {.leaf1_ecx = leaf1_ecx::sse41};
-    }
-    if (feature == "popcnt") {
-        return {.leaf1_ecx = leaf1_ecx::popcnt};
-    }
-    if (feature == "bmi") {
-        return {.leaf7_ebx = leaf7_ebx::bmi1};
-    }
-    if (feature == "bmi2") {
-        return {.leaf7_ebx = leaf7_ebx::bmi2};
-    }
-    if (feature == "lzcnt") {
-        return {.extended_ecx = extended_ecx::lzcnt};
-    }
-    if (feature == "avx2") {
-        return {
-            .leaf1_ecx = avx_state.leaf1_ecx, .leaf7_ebx = leaf7_ebx::avx2, .xcr0 = avx_state.xcr0};
-    }
-    const std::pair<std::string_view, features> avx512_parts[] = {
-        {"avx512f", {.leaf7_ebx = leaf7_ebx::avx512f}},
-        {"avx512bw", {.leaf7_ebx = leaf7_ebx::avx512bw}},
-        {"avx512vl", {.leaf7_ebx = leaf7_ebx::avx512vl}},
-        {"avx512vbmi", {.leaf7_ecx = leaf7_ecx::avx512vbmi}},
-        {"avx512vbmi2", {.leaf7_ecx = leaf7_ecx::avx512vbmi2}},
+    // The system's saving of the AVX registers, and of AVX-512's too.
+    constexpr unsigned avx_enabled = leaf1_ecx::osxsave | leaf1_ecx::avx;
+    constexpr std::uint64_t avx_state = xcr0::sse | xcr0::avx;
+    constexpr std::uint64_t avx512_state =
+        avx_state | xcr0::opmask | xcr0::zmm_high_256 | xcr0::high_16_zmm;
+    const std::pair<std::string_view, features> target_features[] = {
+        {"ssse3", {.leaf1_ecx = leaf1_ecx::ssse3}},
+        {"sse4.1", {.leaf1_ecx = leaf1_ecx::sse41}},
+        {"popcnt", {.leaf1_ecx = leaf1_ecx::popcnt}},
+        {"bmi", {.leaf7_ebx = leaf7_ebx::bmi1}},
+        {"bmi2", {.leaf7_ebx = leaf7_ebx::bmi2}},
+        {"lzcnt", {.extended_ecx = extended_ecx::lzcnt}},
+        {"avx2", {.leaf1_ecx = avx_enabled, .leaf7_ebx = leaf7_ebx::avx2, .xcr0 = avx_state}},
+        {"avx512f",
+         {.leaf1_ecx = avx_enabled, .leaf7_ebx = leaf7_ebx::avx512f, .xcr0 = avx512_state}},
+        {"avx512bw",
+         {.leaf1_ecx = avx_enabled, .leaf7_ebx = leaf7_ebx::avx512bw, .xcr0 = avx512_state}},
+        {"avx512vl",
+         {.leaf1_ecx = avx_enabled, .leaf7_ebx = leaf7_ebx::avx512vl, .xcr0 = avx512_state}},
+        {"avx512vbmi",
+         {.leaf1_ecx = avx_enabled, .leaf7_ecx = leaf7_ecx::avx512vbmi, .xcr0 = avx512_state}},
+        {"avx512vbmi2",
+         {.leaf1_ecx = avx_enabled, .leaf7_ecx = leaf7_ecx::avx512vbmi2, .xcr0 = avx512_state}},
     };
-    for (const auto& [name, bits] : avx512_parts) {
+    for (const auto& [name, needs] : target_features) {
         if (feature == name) {
-            features needs = bits;
-            needs.leaf1_ecx |= avx_state.leaf1_ecx;
-            needs.xcr0 = avx_state.xcr0 | avx512_state;
             return needs;
         }
     }
